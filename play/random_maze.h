@@ -1,0 +1,4 @@
+// The random-maze mode: a fresh maze of the chosen size each time.
+#pragma once
+
+void runRandomMap();

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing the game need, if any are missing.
+# Usage: scripts/setup.sh [--tests]
+set -euo pipefail
+
+packages=(
+    g++ cmake make pkg-config
+    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+    fonts-arphic-ukai
+)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(
+        googletest libgtest-dev
+        xvfb libx11-dev libxtst-dev libxdamage-dev
+    )
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
+        missing+=("$package")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,3 @@
+#include "shell/player_sprite.h"
+
+IMAGE playerSprite;

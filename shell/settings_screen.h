@@ -1,0 +1,5 @@
+// The settings screen: language, random-maze size and music.
+#pragma once
+
+void runSettings();
+void drawSettingsScreen(int row);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and its tests, and runs every test: the unit and
+# behaviour tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the end-to-end
+# tests of the real binary under a virtual X server.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh --tests
+
+werror=OFF
+[[ "${CI:-}" == "true" ]] && werror=ON
+jobs=$(nproc)
+
+cmake -S . -B build -DWARRENS_WERROR=$werror >/dev/null
+cmake --build build --parallel "$jobs"
+cmake -S . -B build-sanitize -DWARRENS_WERROR=$werror -DWARRENS_SANITIZE=ON >/dev/null
+cmake --build build-sanitize --parallel "$jobs"
+
+ctest --test-dir build-sanitize --label-regex unit --output-on-failure --parallel "$jobs"
+ctest --test-dir build --label-regex e2e --output-on-failure
