@@ -1,0 +1,32 @@
+// Faces for the kit's text: a face name and a cell height resolve to an open font, kept open
+// for the life of the program so that drawing a text never opens anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct FontFace;
+
+// A rendered line: `height` rows of `pitch` bytes, nonzero where a glyph pixel is. `width` is
+// the line's advance, the width of its box. Valid until the next fontRender.
+struct TextMask {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    const std::uint8_t* rows = nullptr;
+};
+
+// The font for `face` whose line height is the largest not above `cellHeight`, or null when no
+// face at all can be opened.
+const FontFace* fontForCell(int cellHeight, std::wstring_view face);
+
+// Renders `text` unsmoothed. Without a font the mask has no rows but still a width, so the box
+// behind the text is filled all the same.
+const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text);
+
+// What the font really is, for checking the choice: its family and its line height in pixels.
+std::string fontFamily(const FontFace* font);
+int fontLineHeight(const FontFace* font);
+// Whether the font has a glyph of its own for `character`.
+bool fontHasGlyph(const FontFace* font, char32_t character);
