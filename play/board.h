@@ -25,7 +25,8 @@ constexpr Color COLOR_WALL = 0xFFBB70;
 constexpr Color COLOR_MARKER = 0x1F1FE2;
 constexpr Color COLOR_BANNER_TEXT = 0x33302D;
 
-constexpr wchar_t BOARD_FACE[] = L"楷体";
+// The one face of every text the game writes.
+constexpr wchar_t KAI_FACE[] = L"楷体";
 
 // The edge of a cell in pixels: 26, or 13 on the largest boards.
 extern int cellSize;

@@ -1,0 +1,37 @@
+#include "shell/settings.h"
+
+#include <string>
+
+#include "shell/profile.h"
+
+int languageIndex = 0;
+int mapSizeIndex = 0;
+int bgmOn = 0;
+
+namespace {
+
+const std::string SETTINGS_FILE = "./warrens.ini";
+constexpr char SECTION[] = "Settings";
+
+// A value the game has no text or maze size for reads as 0, and 0 is written back: past the
+// last valid value the one-character form would no longer even be a digit.
+int readSetting(const char* key, int largest) {
+    int value = readProfileInt(SETTINGS_FILE, SECTION, key, 0);
+    return (value >= 0 && value <= largest) ? value : 0;
+}
+
+} // namespace
+
+void loadSettings() {
+    languageIndex = readSetting("language", 1);
+    saveSetting("language", languageIndex);
+    mapSizeIndex = readSetting("random map", 5);
+    saveSetting("random map", mapSizeIndex);
+    bgmOn = readSetting("bgm", 1);
+    saveSetting("bgm", bgmOn);
+}
+
+void saveSetting(const char* key, int value) {
+    // A failed write leaves the change in force for this run only.
+    writeProfileString(SETTINGS_FILE, SECTION, key, std::string(1, static_cast<char>('0' + value)));
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "shell/settings.h"
+
+namespace fs = std::filesystem;
+
+// Stands in for the C library's rename, so a test can end the process at the worst moment:
+// after the new contents are written and before they replace the file.
+namespace {
+bool crashBeforeRename = false;
+}
+extern "C" int rename(const char* from, const char* to) {
+    if (crashBeforeRename) {
+        _exit(3);
+    }
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+namespace {
+
+class SettingsFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/warrens-settings-XXXXXX";
+        directory = mkdtemp(pattern);
+        previous = fs::current_path();
+        fs::current_path(directory);
+        languageIndex = mapSizeIndex = bgmOn = -7;
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(directory);
+    }
+    static void write(const std::string& contents) {
+        std::ofstream("warrens.ini", std::ios::binary) << contents;
+    }
+    static std::string read() {
+        std::ifstream in("warrens.ini", std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    fs::path directory;
+    fs::path previous;
+};
+
+const char FRESH_FILE[] = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+
+struct LoadCase {
+    const char* name;
+    const char* before; // null: no file
+    int language, size, bgm;
+    const char* after;
+};
+
+const LoadCase LOAD_CASES[] = {
+    {"no file", nullptr, 0, 0, 0, FRESH_FILE},
+    {"only bgm", "[Settings]\nbgm=1\n", 0, 0, 1, "[Settings]\nbgm=1\nlanguage=0\nrandom map=0\n"},
+    {"english", "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n", 1, 0, 0,
+     "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n"},
+    {"crlf", "[Settings]\r\nlanguage=1\r\nrandom map=3\r\nbgm=1\r\n", 1, 3, 1,
+     "[Settings]\r\nlanguage=1\r\nrandom map=3\r\nbgm=1\r\n"},
+    {"crlf, keys added", "[Settings]\r\nbgm=1\r\n", 0, 0, 1,
+     "[Settings]\r\nbgm=1\r\nlanguage=0\r\nrandom map=0\r\n"},
+    {"case and blanks", "[settings]\n  LANGUAGE = 1 \nRandom Map=\t2\nBGM =1\n", 1, 2, 1,
+     "[settings]\n  LANGUAGE = 1\nRandom Map=\t2\nBGM =1\n"},
+    {"byte-order mark", "\xEF\xBB\xBF[Settings]\nlanguage=1\n", 1, 0, 0,
+     "\xEF\xBB\xBF[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n"},
+    {"no final line end", "[Settings]\nlanguage=1", 1, 0, 0,
+     "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n"},
+    {"comments and other sections kept",
+     "; mine\n[Other]\nlanguage=1\n\n[Settings]\nlanguage=1\n; keep me\nrandom map=2\nbgm=0\n\n"
+     "[After]\nbgm=1\n",
+     1, 2, 0,
+     "; mine\n[Other]\nlanguage=1\n\n[Settings]\nlanguage=1\n; keep me\nrandom map=2\nbgm=0\n\n"
+     "[After]\nbgm=1\n"},
+    {"section added after others", "[Other]\nx=y", 0, 0, 0,
+     "[Other]\nx=y\n[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n"},
+    {"key added before trailing blank lines", "[Settings]\nlanguage=1\n\n[Other]\n", 1, 0, 0,
+     "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n\n[Other]\n"},
+    {"out of range read as 0", "[Settings]\nlanguage=2\nrandom map=10\nbgm=-1\n", 0, 0, 0,
+     FRESH_FILE},
+    {"garbage read as 0", "[Settings]\nlanguage=abc\nrandom map=\nbgm=1x\n", 0, 0, 1,
+     "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n"},
+    {"huge number", "[Settings]\nlanguage=99999999999999999999\n", 0, 0, 0, FRESH_FILE},
+};
+
+TEST_F(SettingsFile, LoadReadsEachKeyAndWritesItBack) {
+    for (const LoadCase& c : LOAD_CASES) {
+        SCOPED_TRACE(c.name);
+        fs::remove("warrens.ini");
+        if (c.before != nullptr) {
+            write(c.before);
+        }
+        loadSettings();
+        EXPECT_EQ(languageIndex, c.language);
+        EXPECT_EQ(mapSizeIndex, c.size);
+        EXPECT_EQ(bgmOn, c.bgm);
+        EXPECT_EQ(read(), c.after);
+    }
+}
+
+TEST_F(SettingsFile, SavingOneKeyChangesOnlyItsLine) {
+    write("[Other]\r\nrandom map=4\r\n[Settings]\r\nlanguage = 0\r\nrandom map=1\r\nbgm=0\r\n");
+    saveSetting("random map", 5);
+    EXPECT_EQ(read(),
+              "[Other]\r\nrandom map=4\r\n[Settings]\r\nlanguage = 0\r\nrandom map=5\r\nbgm=0\r\n");
+}
+
+TEST_F(SettingsFile, ReplacementKeepsTheFileMode) {
+    write(FRESH_FILE);
+    fs::permissions("warrens.ini", fs::perms::owner_read | fs::perms::owner_write);
+    saveSetting("bgm", 1);
+    EXPECT_EQ(fs::status("warrens.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read(), "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n");
+}
+
+TEST_F(SettingsFile, AnUnwritableFileLeavesTheSettingsInMemory) {
+    fs::create_directory("warrens.ini");
+    loadSettings();
+    EXPECT_EQ(languageIndex, 0);
+    EXPECT_EQ(mapSizeIndex, 0);
+    EXPECT_EQ(bgmOn, 0);
+    saveSetting("language", 1);
+    EXPECT_TRUE(fs::is_directory("warrens.ini"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
+        << "no temporary file may be left behind";
+}
+
+TEST_F(SettingsFile, AWriteInterruptedBeforeTheRenameLeavesTheOldFile) {
+    const std::string before = "[Settings]\nlanguage=1\nrandom map=2\nbgm=1\n";
+    write(before);
+    EXPECT_EXIT(
+        {
+            crashBeforeRename = true;
+            saveSetting("language", 0);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_EQ(read(), before);
+    loadSettings();
+    EXPECT_EQ(languageIndex, 1);
+    EXPECT_EQ(read(), before);
+}
+
+} // namespace

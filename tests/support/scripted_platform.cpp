@@ -24,7 +24,9 @@ std::string hex(unsigned value) {
     return buffer;
 }
 
-void log(std::string line) { kitCalls.push_back(std::move(line)); }
+void log(std::string line) {
+    kitCalls.push_back(std::move(line));
+}
 
 void takeStep() {
     ScriptStep step = std::move(steps.front());
@@ -81,16 +83,32 @@ void scriptKeys(std::vector<ScriptStep> script) {
     queriesSinceStep = 0;
 }
 
-void tapNow(int key) { marked.at(key) = true; }
+void tapNow(int key) {
+    marked.at(key) = true;
+}
 
-void scriptRandom(std::function<int()> source) { randomSource = std::move(source); }
+void scriptRandom(std::function<int()> source) {
+    randomSource = std::move(source);
+}
 
-const std::vector<std::string>& kitLog() { return kitCalls; }
-void clearKitLog() { kitCalls.clear(); }
-const std::vector<std::string>& keyLog() { return keyQueries; }
-long long virtualClockMs() { return clockMs; }
-bool musicPlaying() { return playing; }
-int musicStarts() { return starts; }
+const std::vector<std::string>& kitLog() {
+    return kitCalls;
+}
+void clearKitLog() {
+    kitCalls.clear();
+}
+const std::vector<std::string>& keyLog() {
+    return keyQueries;
+}
+long long virtualClockMs() {
+    return clockMs;
+}
+bool musicPlaying() {
+    return playing;
+}
+int musicStarts() {
+    return starts;
+}
 
 // The kit: each call is logged, then drawn by the real framebuffer.
 
@@ -99,7 +117,9 @@ void openWindow(int width, int height, int flags) {
         std::to_string(flags) + ")");
 }
 
-void closeWindow() { log("closeWindow()"); }
+void closeWindow() {
+    log("closeWindow()");
+}
 
 void setLineColor(Color color) {
     log("setLineColor(" + hex(color) + ")");
@@ -185,7 +205,9 @@ void sleepMs(int ms) {
     }
 }
 
-void seedRandom() { log("seedRandom()"); }
+void seedRandom() {
+    log("seedRandom()");
+}
 
 int nextRandom() {
     int value = randomSource();

@@ -14,9 +14,9 @@
 // One step of a key script. A step is taken once the game has settled: it has made
 // SETTLE_QUERIES key queries since the previous step, so its loop has run several passes.
 struct ScriptStep {
-    std::vector<int> taps;             // keys that go down once each
-    std::function<void()> check = {};  // runs when the step is taken, before its taps
-    bool duringSleep = false;          // taken inside the game's next sleepMs instead
+    std::vector<int> taps;            // keys that go down once each
+    std::function<void()> check = {}; // runs when the step is taken, before its taps
+    bool duringSleep = false;         // taken inside the game's next sleepMs instead
 };
 
 constexpr int SETTLE_QUERIES = 50;
