@@ -1,0 +1,33 @@
+#include "resources/resource.h"
+
+#include <cstdint>
+
+// Laid down by carried.S.
+extern "C" {
+extern const std::byte warrensFigureStart[];
+extern const std::uint64_t warrensFigureSize;
+}
+
+namespace {
+
+struct CarriedResource {
+    std::wstring_view type;
+    std::wstring_view name;
+    const std::byte* start;
+    const std::uint64_t* size;
+};
+
+const CarriedResource CARRIED[] = {
+    {L"IMAGE", L"MARIO", warrensFigureStart, &warrensFigureSize},
+};
+
+} // namespace
+
+std::span<const std::byte> findResource(std::wstring_view type, std::wstring_view name) {
+    for (const CarriedResource& resource : CARRIED) {
+        if (resource.type == type && resource.name == name) {
+            return {resource.start, static_cast<std::size_t>(*resource.size)};
+        }
+    }
+    return {};
+}
