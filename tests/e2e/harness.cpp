@@ -1,0 +1,547 @@
+#include "harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <zlib.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + (errno ? std::string(": ") + std::strerror(errno) : ""));
+}
+
+// The child side of a fork: dies with the test process, so nothing outlives a crashed test.
+void dieWithParent() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// Waits for `pid` at most `timeout`; the status when it ended.
+std::optional<int> waitChild(pid_t pid, Millis timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid) {
+            return status;
+        }
+        if (got < 0 && errno != EINTR) {
+            return std::nullopt;
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(Millis(2));
+    }
+}
+
+// Ends a child: `signal` first, SIGKILL if it is still there after `grace`.
+void endChild(pid_t pid, int signal, Millis grace) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, signal);
+    if (!waitChild(pid, grace)) {
+        kill(pid, SIGKILL);
+        waitChild(pid, Millis(5000));
+    }
+}
+
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+std::optional<unsigned long> cardinalProperty(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<unsigned long> value;
+    if (data && type == XA_CARDINAL && format == 32 && count == 1) {
+        value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return value;
+}
+
+// Errors about windows that vanished between two requests are expected while searching.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct QuietErrors {
+    QuietErrors(Display* display) : display(display), previous(XSetErrorHandler(ignoreErrors)) {}
+    ~QuietErrors() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    Display* display;
+    int (*previous)(Display*, XErrorEvent*);
+};
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>(value >> shift & 0xFF));
+    }
+}
+
+void appendChunk(std::string& out, const char* type, const std::string& data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    appendBigEndian(out, static_cast<std::uint32_t>(
+                             crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+} // namespace
+
+Color Picture::at(int wx, int wy) const {
+    const int px = wx - x;
+    const int py = wy - y;
+    if (px < 0 || py < 0 || px >= width || py >= height) {
+        return UNSEEN;
+    }
+    return pixels[static_cast<std::size_t>(py) * width + px];
+}
+
+bool Picture::all(const Rect& area, Color color) const {
+    for (int wy = area.y; wy < area.y + area.height; ++wy) {
+        for (int wx = area.x; wx < area.x + area.width; ++wx) {
+            if (at(wx, wy) != color) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool waitUntil(const std::function<bool()>& condition, Millis timeout, Millis interval) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(interval);
+    }
+}
+
+VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(height) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        fail("pipe");
+    }
+    const std::string fd = std::to_string(ready[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                          screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
+    pid_ = fork();
+    if (pid_ < 0) {
+        fail("fork");
+    }
+    if (pid_ == 0) {
+        dieWithParent();
+        close(ready[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execvp("Xvfb", const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(ready[1]);
+    // Xvfb picks a free display itself and writes its number once it accepts connections.
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    const auto deadline = Clock::now() + Millis(10000);
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        if (poll(&wait, 1, 100) > 0) {
+            char buffer[16];
+            const ssize_t got = read(ready[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        endChild(pid_, SIGKILL, Millis(1000));
+        errno = 0;
+        fail("Xvfb did not start");
+    }
+    name_ = ":" + number.substr(0, number.find('\n'));
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) {
+        endChild(pid_, SIGTERM, Millis(2000));
+        errno = 0;
+        fail("cannot connect to Xvfb on " + name_);
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (display_) {
+        XCloseDisplay(display_);
+    }
+    endChild(pid_, SIGTERM, Millis(2000));
+}
+
+GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "warrens-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        fail("mkdtemp");
+    }
+    root_ = pattern;
+    workDir_ = root_ / "work";
+    std::filesystem::create_directory(workDir_);
+    if (options.ini) {
+        std::ofstream(workDir_ / "warrens.ini", std::ios::binary) << *options.ini;
+    }
+
+    std::map<std::string, std::optional<std::string>> changes = {
+        {"SDL_VIDEODRIVER", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"DISPLAY", display ? std::optional(display->name()) : std::nullopt},
+        {"SDL_AUDIODRIVER", options.audioDriver},
+        {"SDL_DISKAUDIOFILE", audioFile().string()},
+    };
+    for (auto& [name, value] : options.environment) {
+        changes[name] = value;
+    }
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!changes.contains(text.substr(0, text.find('=')))) {
+            environment.push_back(text);
+        }
+    }
+    for (auto& [name, value] : changes) {
+        if (value) {
+            environment.push_back(name + "=" + *value);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const std::string binary = options.binary.string();
+    const std::string work = workDir_.string();
+    const std::string errors = (root_ / "stderr.txt").string();
+    const std::string output = (root_ / "stdout.txt").string();
+    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+
+    startedAt_ = Clock::now();
+    pid_ = fork();
+    if (pid_ < 0) {
+        fail("fork");
+    }
+    if (pid_ == 0) {
+        dieWithParent();
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(work.c_str()) != 0) {
+            _exit(126);
+        }
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execve(binary.c_str(), argv, envp.data());
+        _exit(127);
+    }
+}
+
+GameRun::~GameRun() {
+    if (!status_) {
+        endChild(pid_, SIGKILL, Millis(2000));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::string GameRun::standardError() const {
+    return readFile("../stderr.txt").value_or("");
+}
+
+std::optional<std::string> GameRun::readFile(const std::string& name) const {
+    std::ifstream in(workDir_ / name, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool GameRun::running() {
+    return !waitExit(Millis(0));
+}
+
+std::optional<ExitStatus> GameRun::waitExit(Millis timeout) {
+    if (!status_) {
+        const auto status = waitChild(pid_, timeout);
+        if (!status) {
+            return std::nullopt;
+        }
+        ExitStatus result;
+        result.exited = WIFEXITED(*status);
+        result.code = result.exited ? WEXITSTATUS(*status) : 0;
+        result.signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
+        status_ = result;
+    }
+    return status_;
+}
+
+void GameRun::sendSignal(int signal) {
+    if (!status_) {
+        kill(pid_, signal);
+    }
+}
+
+Window findWindow(Display* display, pid_t pid, Millis timeout) {
+    const Atom pidAtom = atom(display, "_NET_WM_PID");
+    Window found = None;
+    waitUntil(
+        [&] {
+            QuietErrors quiet(display);
+            Window root = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
+                            &count)) {
+                return false;
+            }
+            for (unsigned int i = 0; i < count && found == None; ++i) {
+                XWindowAttributes attributes;
+                if (cardinalProperty(display, children[i], pidAtom) ==
+                        static_cast<unsigned long>(pid) &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable) {
+                    found = children[i];
+                }
+            }
+            if (children) {
+                XFree(children);
+            }
+            return found != None;
+        },
+        timeout, Millis(2));
+    return found;
+}
+
+std::string windowTitle(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, atom(display, "_NET_WM_NAME"), 0, 1024, False,
+                           atom(display, "UTF8_STRING"), &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8) {
+        title.assign(reinterpret_cast<char*>(data), count);
+    } else {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    if (data) {
+        XFree(data);
+    }
+    return title;
+}
+
+Rect windowGeometry(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        return {};
+    }
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+bool windowExists(Display* display, Window window) {
+    QuietErrors quiet(display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0;
+}
+
+void focusWindow(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
+Window focusedWindow(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+Window createFocusThief(Display* display) {
+    const int screen = DefaultScreen(display);
+    const int size = 10;
+    const Window thief = XCreateSimpleWindow(
+        display, RootWindow(display, screen), DisplayWidth(display, screen) - size,
+        DisplayHeight(display, screen) - size, size, size, 0, 0, 0);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, thief, CWOverrideRedirect, &attributes);
+    XMapRaised(display, thief);
+    XSync(display, False);
+    waitUntil([&] {
+        XWindowAttributes state;
+        return XGetWindowAttributes(display, thief, &state) && state.map_state == IsViewable;
+    });
+    focusWindow(display, thief);
+    return thief;
+}
+
+void sendCloseRequest(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(atom(display, "WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+void pressKey(Display* display, unsigned long keysym) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+    XSync(display, False);
+}
+
+void releaseKey(Display* display, unsigned long keysym) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), False, CurrentTime);
+    XSync(display, False);
+}
+
+void tapKey(Display* display, unsigned long keysym) {
+    pressKey(display, keysym);
+    releaseKey(display, keysym);
+}
+
+Picture grab(Display* display, Window window, std::optional<Rect> area) {
+    const Rect where = windowGeometry(display, window);
+    const Rect want = area.value_or(Rect{0, 0, where.width, where.height});
+    Picture picture{want.x, want.y, want.width, want.height, {}};
+    picture.pixels.assign(static_cast<std::size_t>(std::max(0, want.width)) *
+                              static_cast<std::size_t>(std::max(0, want.height)),
+                          UNSEEN);
+    // Only the part of the window on the screen can be read.
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    const int left = std::max({want.x, 0, -where.x});
+    const int top = std::max({want.y, 0, -where.y});
+    const int right = std::min({want.x + want.width, where.width, screenWidth - where.x});
+    const int bottom = std::min({want.y + want.height, where.height, screenHeight - where.y});
+    if (right <= left || bottom <= top) {
+        return picture;
+    }
+    QuietErrors quiet(display);
+    XImage* image = XGetImage(display, window, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+    if (!image) {
+        return picture;
+    }
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const unsigned long pixel = XGetPixel(image, x - left, y - top);
+            // Xvfb at depth 24 is TrueColor 0x00RRGGBB.
+            const Color color =
+                rgb(static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+                    static_cast<int>(pixel & 0xFF));
+            picture.pixels[static_cast<std::size_t>(y - want.y) * want.width + (x - want.x)] =
+                color;
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+bool writePng(const Picture& picture, const std::filesystem::path& path) {
+    std::string raw;
+    raw.reserve(static_cast<std::size_t>(picture.height) * (1 + 3 * picture.width));
+    for (int y = 0; y < picture.height; ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < picture.width; ++x) {
+            const Color color = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+            raw.push_back(static_cast<char>(color & 0xFF));
+            raw.push_back(static_cast<char>(color >> 8 & 0xFF));
+            raw.push_back(static_cast<char>(color >> 16 & 0xFF));
+        }
+    }
+    uLongf packedSize = compressBound(raw.size());
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK) {
+        return false;
+    }
+    packed.resize(packedSize);
+
+    std::string header;
+    appendBigEndian(header, static_cast<std::uint32_t>(picture.width));
+    appendBigEndian(header, static_cast<std::uint32_t>(picture.height));
+    header +=
+        std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
+    std::string file = "\x89PNG\r\n\x1a\n";
+    appendChunk(file, "IHDR", header);
+    appendChunk(file, "IDAT", packed);
+    appendChunk(file, "IEND", "");
+    std::ofstream out(path, std::ios::binary);
+    out << file;
+    return static_cast<bool>(out.flush());
+}
+
+Session::Session(GameOptions options, int screenWidth, int screenHeight)
+    : display(screenWidth, screenHeight), game(&display, std::move(options)) {
+    window = findWindow(x(), game.pid());
+    if (window != None) {
+        focusWindow(x(), window);
+    }
+}
+
+bool Session::waitFor(const Rect& area, Color color, Millis timeout) const {
+    return waitUntil([&] { return grab(area).all(area, color); }, timeout);
+}
+
+} // namespace e2e
