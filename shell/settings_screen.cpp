@@ -1,0 +1,84 @@
+#include "shell/settings_screen.h"
+
+#include "platform/kit.h"
+#include "platform/services.h"
+#include "play/board.h"
+#include "shell/main_menu.h"
+#include "shell/menu_box.h"
+#include "shell/settings.h"
+#include "shell/texts.h"
+
+namespace {
+
+constexpr Color COLOR_TITLE = 0x000000;
+// Unlike the main menu's, this box keeps its column in both languages.
+constexpr int BOX_LEFT = 1000;
+
+struct ScreenText {
+    int id;
+    const int* offset; // the setting whose value picks the entry, or none for a label
+    int x;
+    int y;
+};
+
+const ScreenText SCREEN_TEXTS[] = {
+    {TEXT_LANGUAGE, nullptr, 50, 50},  {TEXT_LANGUAGE_VALUE, &languageIndex, 550, 50},
+    {TEXT_MAP_SIZE, nullptr, 50, 150}, {TEXT_MAP_SIZE_VALUE, &mapSizeIndex, 550, 150},
+    {TEXT_BGM, nullptr, 50, 250},      {TEXT_BGM_VALUE, &bgmOn, 550, 250},
+};
+
+void stepSetting(int row) {
+    if (row == 1) {
+        languageIndex = (languageIndex + 1) % 2;
+        saveSetting("language", languageIndex);
+    } else if (row == 2) {
+        mapSizeIndex = (mapSizeIndex + 1) % 6;
+        saveSetting("random map", mapSizeIndex);
+    } else {
+        bgmOn = (bgmOn + 1) % 2;
+        if (bgmOn != 0) {
+            startMusic();
+        } else {
+            stopMusic();
+        }
+        saveSetting("bgm", bgmOn);
+    }
+}
+
+} // namespace
+
+void drawSettingsScreen(int row) {
+    setTextBackColor(COLOR_BACKGROUND);
+    setFillColor(COLOR_BACKGROUND);
+    setLineColor(COLOR_BACKGROUND);
+    fillRect(0, 0, 1399, 819);
+
+    setTextColor(COLOR_TITLE);
+    setTextStyle(30, 0, KAI_FACE);
+    drawText(0, 0, toWide(textOf(TEXT_TITLE)));
+
+    setTextStyle(60, 0, KAI_FACE);
+    setTextColor(COLOR_MENU);
+    for (const ScreenText& text : SCREEN_TEXTS) {
+        const int id = text.id + (text.offset != nullptr ? *text.offset : 0);
+        drawText(text.x, text.y, toWide(textOf(id)));
+    }
+
+    setFillColor(COLOR_MENU);
+    drawMenuBox(row, BOX_LEFT);
+}
+
+void runSettings() {
+    int row = 1;
+    drawSettingsScreen(row);
+    for (;;) {
+        moveMenuBox(&row, BOX_LEFT);
+        if (keyTapped(KEY_H)) {
+            stepSetting(row);
+            drawSettingsScreen(row);
+        }
+        if (keyTapped(KEY_ESC)) {
+            return;
+        }
+    }
+}
