@@ -20,6 +20,7 @@ Color fillColor = COLOR_BLACK;
 Color textColor = COLOR_WHITE;
 Color textBackColor = COLOR_BLACK;
 const FontFace* textFont = nullptr;
+bool textFontPending = true; // the default face is found only when first needed
 int textHeight = DEFAULT_TEXT_HEIGHT;
 
 bool isEmpty(const CanvasRect& rect) {
@@ -71,7 +72,9 @@ void canvasReset() {
     fillColor = COLOR_BLACK;
     textColor = COLOR_WHITE;
     textBackColor = COLOR_BLACK;
-    canvasSetTextStyle(DEFAULT_TEXT_HEIGHT, 0, DEFAULT_FACE);
+    textHeight = DEFAULT_TEXT_HEIGHT;
+    textFont = nullptr;
+    textFontPending = true;
 }
 
 void canvasSetLineColor(Color color) {
@@ -91,6 +94,7 @@ void canvasSetTextBackColor(Color color) {
 void canvasSetTextStyle(int height, int /*width*/, std::wstring_view face) {
     textHeight = height;
     textFont = fontForCell(height, face);
+    textFontPending = false;
 }
 
 void canvasFillRect(int left, int top, int right, int bottom) {
@@ -109,6 +113,9 @@ void canvasFillRect(int left, int top, int right, int bottom) {
 void canvasDrawText(int x, int y, std::wstring_view text) {
     if (textHeight <= 0 || text.empty()) {
         return;
+    }
+    if (textFontPending) {
+        canvasSetTextStyle(DEFAULT_TEXT_HEIGHT, 0, DEFAULT_FACE);
     }
     const TextMask& mask = fontRender(textFont, textHeight, text);
     if (mask.width <= 0) {

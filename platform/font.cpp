@@ -1,34 +1,310 @@
 #include "platform/font.h"
 
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+struct FontFace {
+    const struct FontSource* source = nullptr;
+    int cellHeight = 0;
+    int lineHeight = 0;
+    TTF_Font* font = nullptr;
+};
+
 namespace {
 
-TextMask noGlyphs;
+// Faces the game names that fontconfig does not know: it would silently answer with a Latin
+// face that has no Chinese at all.
+struct FaceAlias {
+    std::wstring_view face;
+    const char* family;
+};
+constexpr FaceAlias FACE_ALIASES[] = {
+    {L"楷体", "AR PL UKai CN"},
+    {L"KaiTi", "AR PL UKai CN"},
+};
+
+constexpr const char* FALLBACK_LANGUAGE = "zh-cn";
+// Asked for without insisting: a plain face for text rather than whatever comes first.
+constexpr const char* LAST_RESORT_FAMILY = "sans-serif";
 
 } // namespace
 
-struct FontFace {};
+// A face name resolved to a file, once; its fonts at the cell heights in use hang off it.
+struct FontSource {
+    std::wstring face;
+    std::string file;
+    int index = 0;
+    std::string family;
+};
 
-const FontFace* fontForCell(int /*cellHeight*/, std::wstring_view /*face*/) {
+namespace {
+
+bool ttfReady = false;
+bool ttfFailed = false;
+std::deque<FontSource> sources;
+std::deque<FontFace> fonts;
+std::string utf8Text;
+std::vector<std::uint8_t> maskBits;
+TextMask lastMask;
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c == 0) {
+        return; // would end the text early
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        c = 0xFFFD;
+    }
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+const char* familyFor(std::wstring_view face, std::string& spelled) {
+    for (const FaceAlias& alias : FACE_ALIASES) {
+        if (alias.face == face) {
+            return alias.family;
+        }
+    }
+    spelled.clear();
+    for (wchar_t c : face) {
+        appendUtf8(spelled, static_cast<char32_t>(c));
+    }
+    return spelled.c_str();
+}
+
+bool hasFamily(FcPattern* match, const char* family) {
+    FcChar8* value = nullptr;
+    for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
+        if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool coversLanguage(FcPattern* match, const char* language) {
+    FcLangSet* languages = nullptr;
+    return FcPatternGetLangSet(match, FC_LANG, 0, &languages) == FcResultMatch &&
+           FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>(language)) == FcLangEqual;
+}
+
+// Asks fontconfig for its best face for the family and/or language given (either may be null),
+// and keeps it only if TTF opens it and, when asked, it really is of that family and covers
+// that language: fontconfig answers every question with some face.
+bool matchFace(const char* family, bool familyMust, const char* language, FontSource& source) {
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) {
+        return false;
+    }
+    // Added as values, never parsed as a pattern, so a face name cannot smuggle in properties.
+    if (family != nullptr) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    }
+    if (language != nullptr) {
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    }
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) {
+        return false;
+    }
+    bool found = false;
+    FcChar8* file = nullptr;
+    FcChar8* firstFamily = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        (!familyMust || hasFamily(match, family)) &&
+        (language == nullptr || coversLanguage(match, language))) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetString(match, FC_FAMILY, 0, &firstFamily);
+        if (TTF_Font* probe = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), 12, index)) {
+            TTF_CloseFont(probe);
+            source.file = reinterpret_cast<const char*>(file);
+            source.index = index;
+            source.family = familyMust               ? family
+                            : firstFamily != nullptr ? reinterpret_cast<const char*>(firstFamily)
+                                                     : "";
+            found = true;
+        }
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+// At exit, before the tables go: everything open is given back, so that a leak checker sees
+// only real leaks.
+void closeFonts() {
+    for (FontFace& face : fonts) {
+        if (face.font != nullptr) {
+            TTF_CloseFont(face.font);
+        }
+    }
+    fonts.clear();
+    sources.clear();
+    TTF_Quit();
+    FcFini();
+}
+
+bool startTtf() {
+    if (!ttfReady && !ttfFailed) {
+        ttfReady = TTF_Init() == 0;
+        ttfFailed = !ttfReady;
+        if (ttfReady) {
+            std::atexit(closeFonts);
+        }
+        if (ttfFailed) {
+            std::fprintf(stderr, "warrens: cannot start the font renderer (%s); texts stay blank\n",
+                         TTF_GetError());
+        }
+    }
+    return ttfReady;
+}
+
+const FontSource* sourceFor(std::wstring_view face) {
+    for (const FontSource& source : sources) {
+        if (source.face == face) {
+            return source.file.empty() ? nullptr : &source;
+        }
+    }
+    FontSource& source = sources.emplace_back();
+    source.face = face;
+    if (!startTtf()) {
+        return nullptr;
+    }
+    std::string spelled;
+    const char* family = familyFor(face, spelled);
+    if (matchFace(family, true, nullptr, source)) {
+        return &source;
+    }
+    if (matchFace(nullptr, false, FALLBACK_LANGUAGE, source) ||
+        matchFace(LAST_RESORT_FAMILY, false, nullptr, source)) {
+        std::fprintf(stderr, "warrens: font family \"%s\" not found; texts use \"%s\" instead\n",
+                     family, source.family.c_str());
+        return &source;
+    }
+    std::fprintf(stderr, "warrens: no font can be opened; texts show as blank boxes\n");
     return nullptr;
 }
 
-// Without a face the box still gets a plausible width: half the cell for narrow characters,
-// the whole cell for wide ones.
-const TextMask& fontRender(const FontFace* /*font*/, int cellHeight, std::wstring_view text) {
-    int width = 0;
-    for (wchar_t character : text) {
-        width += static_cast<unsigned>(character) < 0x1100 ? cellHeight / 2 : cellHeight;
+// The largest point size whose line height does not pass the cell: some heights cannot be
+// reached exactly, and the point size is not the line height.
+int fitPointSize(TTF_Font* font, int cellHeight) {
+    auto heightAt = [font](int points) {
+        return TTF_SetFontSize(font, points) == 0 ? TTF_FontHeight(font) : 1 << 20;
+    };
+    int limit = 4 * cellHeight + 8;
+    int points = std::max(1, cellHeight * 11 / 13);
+    while (points > 1 && heightAt(points) > cellHeight) {
+        --points;
     }
-    noGlyphs = TextMask{width, 0, 0, nullptr};
-    return noGlyphs;
+    while (points < limit && heightAt(points + 1) <= cellHeight) {
+        ++points;
+    }
+    return points;
 }
 
-std::string fontFamily(const FontFace* /*font*/) {
-    return {};
+} // namespace
+
+const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
+    if (cellHeight <= 0) {
+        return nullptr;
+    }
+    const FontSource* source = sourceFor(face);
+    if (source == nullptr) {
+        return nullptr;
+    }
+    for (const FontFace& known : fonts) {
+        if (known.source == source && known.cellHeight == cellHeight) {
+            return known.font != nullptr ? &known : nullptr;
+        }
+    }
+    // One open font per height: resizing a font throws its glyph cache away.
+    FontFace& made = fonts.emplace_back();
+    made.source = source;
+    made.cellHeight = cellHeight;
+    made.font = TTF_OpenFontIndex(source->file.c_str(), std::max(1, cellHeight), source->index);
+    if (made.font == nullptr) {
+        return nullptr;
+    }
+    TTF_SetFontSize(made.font, fitPointSize(made.font, cellHeight));
+    made.lineHeight = TTF_FontHeight(made.font);
+    return &made;
 }
-int fontLineHeight(const FontFace* /*font*/) {
-    return 0;
+
+const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text) {
+    lastMask = TextMask{};
+    if (font == nullptr) {
+        // Without a face the box still gets a plausible width: half the cell for narrow
+        // characters, the whole cell for wide ones.
+        for (wchar_t c : text) {
+            lastMask.width += static_cast<unsigned>(c) < 0x1100 ? cellHeight / 2 : cellHeight;
+        }
+        return lastMask;
+    }
+    utf8Text.clear();
+    for (wchar_t c : text) {
+        appendUtf8(utf8Text, static_cast<char32_t>(c));
+    }
+    if (utf8Text.empty()) {
+        return lastMask;
+    }
+    SDL_Surface* surface = TTF_RenderUTF8_Solid(font->font, utf8Text.c_str(), {255, 255, 255, 255});
+    if (surface == nullptr || surface->format->BytesPerPixel != 1) {
+        SDL_FreeSurface(surface);
+        int width = 0;
+        if (TTF_SizeUTF8(font->font, utf8Text.c_str(), &width, nullptr) == 0) {
+            lastMask.width = width;
+        }
+        return lastMask;
+    }
+    // Solid rendering is palettised: index 0 is the ground, anything else a glyph pixel.
+    auto size = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h);
+    if (maskBits.size() < size) {
+        maskBits.resize(size);
+    }
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
+                          static_cast<std::size_t>(y) * surface->pitch;
+        std::memcpy(maskBits.data() + static_cast<std::size_t>(y) * surface->w, row,
+                    static_cast<std::size_t>(surface->w));
+    }
+    SDL_UnlockSurface(surface);
+    lastMask = TextMask{surface->w, surface->h, surface->w, maskBits.data()};
+    SDL_FreeSurface(surface);
+    return lastMask;
 }
-bool fontHasGlyph(const FontFace* /*font*/, char32_t /*character*/) {
-    return false;
+
+std::string fontFamily(const FontFace* font) {
+    return font != nullptr ? font->source->family : std::string{};
+}
+
+int fontLineHeight(const FontFace* font) {
+    return font != nullptr ? font->lineHeight : 0;
+}
+
+bool fontHasGlyph(const FontFace* font, char32_t character) {
+    return font != nullptr && TTF_GlyphIsProvided32(font->font, character) != 0;
 }

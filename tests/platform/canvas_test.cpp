@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "platform/canvas.h"
+#include "platform/font.h"
 
 namespace {
 
@@ -8,6 +13,8 @@ constexpr Color BLACK = 0x000000;
 constexpr Color WHITE = 0xFFFFFF;
 constexpr Color MENU_BLUE = 0xFF901E; // RGB(30,144,255)
 constexpr Color RED = 0x0000FF;
+constexpr Color GREEN = 0x00FF00;
+constexpr std::wstring_view KAI = L"楷体";
 
 // How many pixels of the rectangle (inclusive corners) have `color`.
 int countColor(int left, int top, int right, int bottom, Color color) {
@@ -189,6 +196,164 @@ TEST_F(CanvasTest, EmptyOrBrokenImagesDrawNothing) {
     canvasPutImage(0, 0, &shortOfPixels);
     EXPECT_EQ(countWholeCanvas(BLACK), CANVAS_WIDTH * CANVAS_HEIGHT);
     EXPECT_TRUE(canvasTakeDamage().right < 0);
+}
+
+// Text.
+
+void paintCanvas(Color color) {
+    canvasSetFillColor(color);
+    canvasSetLineColor(color);
+    canvasFillRect(0, 0, 1399, 819);
+    canvasTakeDamage();
+}
+
+// The box of one drawText on a green canvas, in red on blue.
+CanvasRect drawTextBox(int x, int y, int height, std::wstring_view text) {
+    paintCanvas(GREEN);
+    canvasSetTextColor(RED);
+    canvasSetTextBackColor(MENU_BLUE);
+    canvasSetTextStyle(height, 0, KAI);
+    canvasDrawText(x, y, text);
+    return canvasTakeDamage();
+}
+
+// The bounding box of the red glyph pixels within `box`.
+CanvasRect inkBox(const CanvasRect& box) {
+    CanvasRect ink{box.right + 1, box.bottom + 1, box.left - 1, box.top - 1};
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) {
+            if (canvasPixel(x, y) == RED) {
+                ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                       std::max(ink.bottom, y)};
+            }
+        }
+    }
+    return ink;
+}
+
+TEST(FontTest, KaiIsTheFaceAndCellHeightsAreReachedWithoutPassing) {
+    for (int height : {13, 26, 30, 60}) {
+        const FontFace* font = fontForCell(height, KAI);
+        EXPECT_EQ(fontFamily(font), "AR PL UKai CN") << height;
+        EXPECT_EQ(fontLineHeight(font), height);
+    }
+    // Heights the face cannot reach exactly: the nearest below.
+    for (int height : {11, 12, 22, 33, 43, 54}) {
+        int line = fontLineHeight(fontForCell(height, KAI));
+        EXPECT_LE(line, height);
+        EXPECT_GE(line, height - 2) << height;
+    }
+}
+
+TEST(FontTest, EachHeightKeepsItsOwnOpenFont) {
+    const FontFace* small = fontForCell(13, KAI);
+    const FontFace* large = fontForCell(26, KAI);
+    EXPECT_NE(small, large);
+    EXPECT_EQ(fontForCell(13, KAI), small);
+    EXPECT_EQ(fontForCell(26, KAI), large);
+    EXPECT_EQ(fontLineHeight(small), 13); // reopening the other height left it as it was
+}
+
+TEST_F(CanvasTest, TextBoxIsTheCellHighAndOnlyTwoColoured) {
+    const std::wstring_view text = L"基础八关 E，！×";
+    for (int height : {13, 26, 30, 60}) {
+        SCOPED_TRACE(height);
+        CanvasRect box = drawTextBox(50, 100, height, text);
+        EXPECT_EQ(box.left, 50);
+        EXPECT_EQ(box.top, 100);
+        EXPECT_EQ(box.bottom, 100 + height - 1);
+        EXPECT_GT(box.right - box.left + 1, 6 * height); // six wide characters and more
+        int area = (box.right - box.left + 1) * height;
+        int red = countColor(box.left, box.top, box.right, box.bottom, RED);
+        int blue = countColor(box.left, box.top, box.right, box.bottom, MENU_BLUE);
+        EXPECT_EQ(red + blue, area) << "a smoothed pixel";
+        EXPECT_GT(red, area / 50);
+        EXPECT_EQ(countWholeCanvas(GREEN), CANVAS_WIDTH * CANVAS_HEIGHT - area);
+    }
+}
+
+TEST_F(CanvasTest, TextBoxIsTheAdvanceBlanksIncluded) {
+    CanvasRect bare = drawTextBox(0, 0, 30, L"E");
+    CanvasRect padded = drawTextBox(0, 0, 30, L" E ");
+    CanvasRect doubled = drawTextBox(0, 0, 30, L"基础基础");
+    CanvasRect single = drawTextBox(0, 0, 30, L"基础");
+    EXPECT_GT(padded.right, bare.right + 4);
+    EXPECT_EQ(doubled.right + 1, 2 * (single.right + 1));
+    EXPECT_TRUE(drawTextBox(0, 0, 30, L"").right < 0);
+}
+
+// Each glyph the texts need, checked by the shape of its ink within the cell, which the
+// hollow box of a missing glyph does not have.
+TEST_F(CanvasTest, PunctuationAndChineseGlyphsComeOutRight) {
+    for (int height : {13, 60}) {
+        const FontFace* font = fontForCell(height, KAI);
+        for (char32_t c : {U'，', U'！', U'×', U'基', U'关', U'随', U'E'}) {
+            EXPECT_TRUE(fontHasGlyph(font, c)) << static_cast<unsigned>(c);
+        }
+        SCOPED_TRACE(height);
+        CanvasRect comma = inkBox(drawTextBox(0, 0, height, L"，"));
+        EXPECT_LE(comma.bottom - comma.top + 1, height / 3);
+        EXPECT_GT(comma.bottom, height / 3);
+
+        CanvasRect bang = inkBox(drawTextBox(0, 0, height, L"！"));
+        EXPECT_GE(bang.bottom - bang.top + 1, height / 2);
+        EXPECT_LE(bang.right - bang.left + 1, std::max(2, height / 4));
+
+        CanvasRect times = inkBox(drawTextBox(0, 0, height, L"×"));
+        int wide = times.right - times.left + 1;
+        int high = times.bottom - times.top + 1;
+        EXPECT_GE(wide, 3);
+        EXPECT_LE(wide, 2 * high);
+        EXPECT_LE(high, 2 * wide);
+        EXPECT_EQ(canvasPixel((times.left + times.right) / 2, (times.top + times.bottom) / 2), RED)
+            << "the strokes cross in the middle";
+
+        CanvasRect ji = inkBox(drawTextBox(0, 0, height, L"基"));
+        EXPECT_GT(ji.right - ji.left + 1, height / 2);
+        EXPECT_GT(ji.bottom - ji.top + 1, height / 2);
+    }
+}
+
+TEST_F(CanvasTest, TextIsClippedToTheCanvas) {
+    CanvasRect box = drawTextBox(1380, 800, 30, L"基础八关");
+    EXPECT_TRUE(sameRect(box, {1380, 800, 1399, 819}));
+    EXPECT_EQ(countWholeCanvas(GREEN), CANVAS_WIDTH * CANVAS_HEIGHT - 20 * 20);
+
+    box = drawTextBox(-1000, -10, 30, L"基础八关");
+    EXPECT_TRUE(box.right < 0);
+    box = drawTextBox(-20, -10, 30, L"基础八关");
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.bottom, 19);
+}
+
+TEST(FontTest, UnknownFaceFallsBackToAChineseFaceSayingSoOnce) {
+    testing::internal::CaptureStderr();
+    const FontFace* font = fontForCell(30, L"NoSuchFace");
+    const FontFace* again = fontForCell(26, L"NoSuchFace");
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(again, nullptr);
+    EXPECT_TRUE(fontHasGlyph(font, U'基'));
+    EXPECT_NE(said.find("\"NoSuchFace\" not found"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only: " << said;
+}
+
+// A fontconfig that knows no font at all; run in a fresh process, before anything has asked.
+void drawWithoutAnyFont() {
+    std::string config = testing::TempDir() + "no_fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    CanvasRect box = drawTextBox(10, 10, 26, L"基础 E");
+    bool filled = box.top == 10 && box.bottom == 35 && box.right > 10 + 26 &&
+                  countColor(box.left, box.top, box.right, box.bottom, MENU_BLUE) ==
+                      (box.right - box.left + 1) * 26;
+    std::exit(filled ? 0 : 1);
+}
+
+TEST(FontDeathTest, WithoutAnyFontTheBoxIsStillFilled) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drawWithoutAnyFont(), testing::ExitedWithCode(0), "no font can be opened");
 }
 
 } // namespace
