@@ -11,7 +11,7 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
-        xvfb libx11-dev libxtst-dev libxdamage-dev
+        xvfb libx11-dev libxtst-dev libxdamage-dev zlib1g-dev
     )
 fi
 

@@ -1,0 +1,499 @@
+// Measures the real binary under its own Xvfb: key-to-screen latency, idle CPU on the menu and on
+// a level, time to the first frame and peak resident memory. Where Debian's cutemaze is
+// installed, it is measured the same way in the same run for comparison.
+//
+// Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--cutemaze PATH|none] [--shots DIR]
+#include "harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+constexpr Color MENU_BLUE = rgb(30, 144, 255);
+
+struct Config {
+    int taps = 24;
+    int idleSeconds = 10;
+    std::string cutemaze = "/usr/games/cutemaze";
+    std::string shots;
+};
+
+struct Figures {
+    std::vector<double> latencies; // ms, one per tap that changed the picture
+    int missedTaps = 0;            // taps after which the picture did not change in time
+    double firstFrameMs = NAN;
+    double idleMenu = NAN; // % of one core
+    double idleLevel = NAN;
+    int idleMenuFrames = 0; // damage events seen while idle
+    int idleLevelFrames = 0;
+    double peakRssMb = NAN;
+    std::string note;
+};
+
+double millisSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// utime + stime of the whole process, in clock ticks.
+long long cpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    // The command name in parentheses may hold blanks; the fields count from after it.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) {
+            utime = std::stoll(field);
+        } else if (index == 15) {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+double peakRssMb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return NAN;
+}
+
+// The events of one watched window: its damage, read from the harness's connection.
+struct Watch {
+    Display* x = nullptr;
+    int damageEvent = 0;
+    Window window = NO_WINDOW;
+    Damage damage = 0;
+    // Areas that change by themselves (a clock): their changes are no answer to a key.
+    std::vector<Rect> ignored;
+
+    bool isIgnored(int px, int py) const {
+        return std::any_of(ignored.begin(), ignored.end(), [&](const Rect& r) {
+            return px >= r.x && py >= r.y && px < r.x + r.width && py < r.y + r.height;
+        });
+    }
+
+    // The next damaged rectangle, or nullopt when none comes before `deadline`.
+    std::optional<Rect> nextDamage(Clock::time_point deadline) {
+        for (;;) {
+            while (XPending(x) > 0) {
+                XEvent event;
+                XNextEvent(x, &event);
+                if (event.type == damageEvent + XDamageNotify) {
+                    const auto& notify = reinterpret_cast<XDamageNotifyEvent&>(event);
+                    if (notify.drawable == window) {
+                        return Rect{notify.area.x, notify.area.y, notify.area.width,
+                                    notify.area.height};
+                    }
+                }
+            }
+            const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                return std::nullopt;
+            }
+            pollfd wait{ConnectionNumber(x), POLLIN, 0};
+            poll(&wait, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        }
+    }
+
+    // Reads damage until none has come for `quiet`; the number of damage events read.
+    int drain(Millis quiet) {
+        int count = 0;
+        while (nextDamage(Clock::now() + quiet)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+// Waits for the program's top-level window to be mapped; the window, or NO_WINDOW.
+Window waitForMap(Display* x, pid_t pid, Millis timeout) {
+    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        while (XPending(x) > 0) {
+            XEvent event;
+            XNextEvent(x, &event);
+            if (event.type != MapNotify) {
+                continue;
+            }
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            bool ours = false;
+            if (XGetWindowProperty(x, event.xmap.window, pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &count, &after, &data) == Success &&
+                data && count == 1) {
+                ours = *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+            }
+            if (data) {
+                XFree(data);
+            }
+            if (ours) {
+                return event.xmap.window;
+            }
+        }
+        pollfd wait{ConnectionNumber(x), POLLIN, 0};
+        poll(&wait, 1, 5);
+    }
+    return NO_WINDOW;
+}
+
+// Waits for a change of the window's pixels after a key; the time of the damage event after
+// which the pixels first differ from `shown`, which is kept up to date.
+std::optional<Clock::time_point> waitForChange(Watch& watch, Picture& shown, Millis timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (const auto area = watch.nextDamage(deadline)) {
+        const auto arrived = Clock::now();
+        const Picture now = grab(watch.x, watch.window, *area);
+        bool differs = false;
+        const int right = std::min(area->x + area->width, shown.width);
+        const int bottom = std::min(area->y + area->height, shown.height);
+        for (int y = std::max(area->y, 0); y < bottom; ++y) {
+            for (int x = std::max(area->x, 0); x < right; ++x) {
+                const Color old = shown.at(x, y);
+                const Color fresh = now.at(x, y);
+                if (old != fresh) {
+                    differs = differs || !watch.isIgnored(x, y);
+                    shown.pixels[static_cast<std::size_t>(y) * shown.width + x] = fresh;
+                }
+            }
+        }
+        if (differs) {
+            return arrived;
+        }
+    }
+    return std::nullopt;
+}
+
+void saveShot(const Config& config, const Watch& watch, const std::string& name) {
+    if (!config.shots.empty()) {
+        const auto path = std::filesystem::path(config.shots) / (name + ".png");
+        if (!writePng(grab(watch.x, watch.window), path)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        }
+    }
+}
+
+// Idle CPU over the configured time, with the number of frames the program showed meanwhile.
+double idleCpu(const Config& config, pid_t pid, Watch& watch, int& frames) {
+    const long long before = cpuTicks(pid);
+    const auto start = Clock::now();
+    frames = 0;
+    const auto end = start + std::chrono::seconds(config.idleSeconds);
+    while (watch.nextDamage(end)) {
+        ++frames;
+    }
+    const long long after = cpuTicks(pid);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
+           seconds;
+}
+
+// Taps `keys` in turn and takes the latency of each tap that changes the picture.
+void measureLatency(const Config& config, Watch& watch, Picture& shown,
+                    const std::vector<unsigned long>& keys, Figures& figures) {
+    for (int tap = 0; tap < config.taps; ++tap) {
+        const KeyCode code = XKeysymToKeycode(watch.x, keys[tap % keys.size()]);
+        const auto sent = Clock::now();
+        XTestFakeKeyEvent(watch.x, code, True, CurrentTime);
+        XFlush(watch.x);
+        const auto changed = waitForChange(watch, shown, Millis(1000));
+        XTestFakeKeyEvent(watch.x, code, False, CurrentTime);
+        XFlush(watch.x);
+        if (changed) {
+            figures.latencies.push_back(millisSince(sent, *changed));
+        } else {
+            ++figures.missedTaps;
+        }
+        // Let the picture settle so the next tap starts from a still screen.
+        while (waitForChange(watch, shown, Millis(60))) {
+        }
+    }
+}
+
+struct Subject {
+    std::string name;
+    GameOptions options;
+    // The first frame: the program's own first screen is shown.
+    std::function<bool(Display*, Window)> firstScreen;
+    // Keys that change the picture when tapped in turn; empty: find a pair of arrows.
+    std::vector<unsigned long> keys;
+    bool hasLevel = false;
+};
+
+bool menuShown(Display* x, Window window) {
+    const Picture box = grab(x, window, Rect{500, 70, 21, 21});
+    return box.all({501, 71, 19, 19}, MENU_BLUE) && box.at(500, 70) == WHITE &&
+           grab(x, window, Rect{1399, 819, 1, 1}).at(1399, 819) == WHITE;
+}
+
+// More than one colour in a coarse grid over the window: something has been painted.
+bool somethingPainted(Display* x, Window window) {
+    const Picture all = grab(x, window);
+    const Color first = all.at(0, 0);
+    for (int y = 0; y < all.height; y += 8) {
+        for (int xx = 0; xx < all.width; xx += 8) {
+            if (all.at(xx, y) != first) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// An arrow key that moves cutemaze's player, then its opposite, which always moves it back.
+std::vector<unsigned long> findArrowPair(Watch& watch, Picture& shown) {
+    const unsigned long arrows[][2] = {
+        {XK_Right, XK_Left}, {XK_Down, XK_Up}, {XK_Left, XK_Right}, {XK_Up, XK_Down}};
+    for (const auto& pair : arrows) {
+        tapKey(watch.x, pair[0]);
+        if (waitForChange(watch, shown, Millis(500))) {
+            while (waitForChange(watch, shown, Millis(200))) {
+            }
+            tapKey(watch.x, pair[1]);
+            while (waitForChange(watch, shown, Millis(200))) {
+            }
+            return {pair[0], pair[1]};
+        }
+    }
+    return {};
+}
+
+Figures measure(const Config& config, const Subject& subject) {
+    Figures figures;
+    VirtualDisplay display;
+    Display* x = display.connection();
+    int damageEvent = 0;
+    int damageError = 0;
+    int major = 1;
+    int minor = 1;
+    if (!XDamageQueryExtension(x, &damageEvent, &damageError) ||
+        !XDamageQueryVersion(x, &major, &minor)) {
+        figures.note = "the X server has no DAMAGE extension";
+        return figures;
+    }
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XSync(x, False);
+
+    GameRun game(&display, subject.options);
+    Watch watch;
+    watch.x = x;
+    watch.damageEvent = damageEvent;
+    watch.window = waitForMap(x, game.pid(), Millis(10000));
+    if (watch.window == NO_WINDOW) {
+        figures.note = "no window appeared";
+        return figures;
+    }
+    watch.damage = XDamageCreate(x, watch.window, XDamageReportRawRectangles);
+    focusWindow(x, watch.window);
+    auto shownAt = Clock::now();
+    bool shown = subject.firstScreen(x, watch.window);
+    const auto giveUp = Clock::now() + Millis(10000);
+    while (!shown && watch.nextDamage(giveUp)) {
+        shownAt = Clock::now();
+        shown = subject.firstScreen(x, watch.window);
+    }
+    if (!shown) {
+        figures.note = "its first screen did not appear";
+        return figures;
+    }
+    figures.firstFrameMs = millisSince(game.startedAt(), shownAt);
+    watch.drain(Millis(500));
+    saveShot(config, watch, subject.name + "-first-screen");
+
+    Picture picture = grab(x, watch.window);
+    std::vector<unsigned long> keys = subject.keys;
+    if (keys.empty()) {
+        keys = findArrowPair(watch, picture);
+    }
+    // What changes meanwhile without a key (once play has begun) is left out of the comparison.
+    const auto watchEnd = Clock::now() + Millis(2500);
+    while (const auto area = watch.nextDamage(watchEnd)) {
+        watch.ignored.push_back(*area);
+    }
+    picture = grab(x, watch.window);
+    if (keys.empty()) {
+        figures.note = "no arrow key changed its picture";
+    } else {
+        measureLatency(config, watch, picture, keys, figures);
+    }
+
+    watch.drain(Millis(300));
+    figures.idleMenu = idleCpu(config, game.pid(), watch, figures.idleMenuFrames);
+
+    if (subject.hasLevel) {
+        // H on row 1 enters the corridor; three steps right stand on level 1's marker.
+        tapKey(x, XK_h);
+        if (waitForChange(watch, picture, Millis(1000))) {
+            for (int step = 0; step < 3; ++step) {
+                watch.drain(Millis(150));
+                tapKey(x, XK_d);
+            }
+            watch.drain(Millis(1000));
+            saveShot(config, watch, subject.name + "-level");
+            figures.idleLevel = idleCpu(config, game.pid(), watch, figures.idleLevelFrames);
+        } else {
+            figures.note = "H on the menu showed nothing new: no level to measure in this build";
+        }
+    }
+
+    figures.peakRssMb = peakRssMb(game.pid());
+    return figures;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return NAN;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double worst(const std::vector<double>& values) {
+    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
+}
+
+std::string number(double value, int decimals) {
+    if (std::isnan(value)) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void printRow(const char* label, double ours, double theirs, int decimals, double goal,
+              bool compare) {
+    std::string verdict = "";
+    if (!std::isnan(ours)) {
+        verdict = ours <= goal ? "met" : "MISSED";
+    }
+    std::string ratio = "-";
+    if (compare && !std::isnan(ours) && !std::isnan(theirs) && theirs > 0) {
+        ratio = number(ours / theirs, 2);
+    }
+    std::printf("%-32s %10s %10s %7s   <= %-6s %s\n", label, number(ours, decimals).c_str(),
+                compare ? number(theirs, decimals).c_str() : "-", ratio.c_str(),
+                number(goal, goal < 1 ? 1 : 0).c_str(), verdict.c_str());
+}
+
+Config parse(int argc, char** argv) {
+    Config config;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--taps") {
+            config.taps = std::max(2, std::atoi(value.c_str()));
+        } else if (option == "--idle-seconds") {
+            config.idleSeconds = std::max(1, std::atoi(value.c_str()));
+        } else if (option == "--cutemaze") {
+            config.cutemaze = value == "none" ? "" : value;
+        } else if (option == "--shots") {
+            config.shots = value;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            std::exit(2);
+        }
+    }
+    return config;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Config config = parse(argc, argv);
+    if (!config.shots.empty()) {
+        std::filesystem::create_directories(config.shots);
+    }
+
+    Subject warrens{"warrens", {}, menuShown, {XK_s, XK_w}, true};
+    warrens.options.ini = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+    std::fprintf(stderr, "measuring warrens...\n");
+    const Figures ours = measure(config, warrens);
+
+    Figures theirs;
+    const bool compare = !config.cutemaze.empty() && access(config.cutemaze.c_str(), X_OK) == 0;
+    if (compare) {
+        // A home of its own, so its saved state and settings of earlier runs play no part.
+        std::string home = (std::filesystem::temp_directory_path() / "cutemaze-home-XXXXXX");
+        if (mkdtemp(home.data())) {
+            Subject cutemaze{"cutemaze", {}, somethingPainted, {}, false};
+            cutemaze.options.binary = config.cutemaze;
+            cutemaze.options.environment = {{"HOME", home},
+                                            {"XDG_CONFIG_HOME", home + "/.config"},
+                                            {"XDG_DATA_HOME", home + "/.local/share"},
+                                            {"QT_QPA_PLATFORM", "xcb"}};
+            std::fprintf(stderr, "measuring cutemaze...\n");
+            theirs = measure(config, cutemaze);
+            // Its one screen is a maze: its idle figure stands for both of ours.
+            theirs.idleLevel = theirs.idleMenu;
+            std::error_code ignored;
+            std::filesystem::remove_all(home, ignored);
+        }
+    }
+
+    std::fflush(stderr);
+    std::printf(
+        "Key-to-screen: XTest key sent -> first damage after which the window's pixels "
+        "differ.\nIdle CPU: utime+stime over %d s, %% of one core (resolution %.2f %%).\n\n",
+        config.idleSeconds, 100.0 / sysconf(_SC_CLK_TCK) / config.idleSeconds);
+    std::printf("%-32s %10s %10s %7s   %-9s\n", "", "warrens", compare ? "cutemaze" : "",
+                compare ? "ratio" : "", "goal");
+    printRow("key-to-screen median (ms)", median(ours.latencies), median(theirs.latencies), 2, 4,
+             compare);
+    printRow("key-to-screen worst (ms)", worst(ours.latencies), worst(theirs.latencies), 2, 17,
+             compare);
+    printRow("idle CPU on the menu (%)", ours.idleMenu, theirs.idleMenu, 2, 0.2, compare);
+    printRow("idle CPU on a level (%)", ours.idleLevel, theirs.idleLevel, 2, 0.2, compare);
+    printRow("first frame after start (ms)", ours.firstFrameMs, theirs.firstFrameMs, 1, 80,
+             compare);
+    printRow("peak resident memory (MB)", ours.peakRssMb, theirs.peakRssMb, 1, 30, compare);
+    std::fflush(stderr);
+    std::printf("\nwarrens: %zu taps changed the picture, %d did not; %d frames while idle on the "
+                "menu, %d on the level.\n",
+                ours.latencies.size(), ours.missedTaps, ours.idleMenuFrames, ours.idleLevelFrames);
+    if (!ours.note.empty()) {
+        std::printf("warrens: %s\n", ours.note.c_str());
+    }
+    if (compare) {
+        std::printf("cutemaze: %zu taps changed the picture, %d did not; %d frames while idle. "
+                    "It has no menu: its idle figure is its maze's.\n",
+                    theirs.latencies.size(), theirs.missedTaps, theirs.idleMenuFrames);
+        if (!theirs.note.empty()) {
+            std::printf("cutemaze: %s\n", theirs.note.c_str());
+        }
+    } else {
+        std::printf("cutemaze is not installed (%s): no comparison.\n",
+                    config.cutemaze.empty() ? "skipped" : config.cutemaze.c_str());
+    }
+    return ours.latencies.empty() ? 1 : 0;
+}
