@@ -91,20 +91,11 @@ std::optional<unsigned long> cardinalProperty(Display* display, Window window, A
     return value;
 }
 
-// Errors about windows that vanished between two requests are expected while searching.
+// A window that vanished between two requests (the program ended) is no reason to abort the
+// test process, which Xlib's default handler would do: the request just reads nothing.
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
-
-struct QuietErrors {
-    QuietErrors(Display* display) : display(display), previous(XSetErrorHandler(ignoreErrors)) {}
-    ~QuietErrors() {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-    Display* display;
-    int (*previous)(Display*, XErrorEvent*);
-};
 
 void appendBigEndian(std::string& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -199,6 +190,7 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(h
         fail("Xvfb did not start");
     }
     name_ = ":" + number.substr(0, number.find('\n'));
+    XSetErrorHandler(ignoreErrors);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_) {
         endChild(pid_, SIGTERM, Millis(2000));
@@ -332,7 +324,6 @@ Window findWindow(Display* display, pid_t pid, Millis timeout) {
     Window found = None;
     waitUntil(
         [&] {
-            QuietErrors quiet(display);
             Window root = None;
             Window parent = None;
             Window* children = nullptr;
@@ -397,7 +388,6 @@ Rect windowGeometry(Display* display, Window window) {
 }
 
 bool windowExists(Display* display, Window window) {
-    QuietErrors quiet(display);
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) != 0;
 }
@@ -477,7 +467,6 @@ Picture grab(Display* display, Window window, std::optional<Rect> area) {
     if (right <= left || bottom <= top) {
         return picture;
     }
-    QuietErrors quiet(display);
     XImage* image = XGetImage(display, window, left, top, static_cast<unsigned>(right - left),
                               static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
     if (!image) {

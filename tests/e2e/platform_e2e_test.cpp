@@ -48,6 +48,16 @@ bool waitForBox(const Session& session, int row) {
     return waitUntil([&] { return boxOnlyAt(session.grab(BOX_COLUMN), row); });
 }
 
+int count(const Picture& picture, const Rect& area, Color color) {
+    int found = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            found += picture.at(x, y) == color;
+        }
+    }
+    return found;
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::size_t start = 0;
@@ -94,18 +104,12 @@ TEST(Startup, FirstRunShowsTheChineseMenuAndCreatesTheSettingsFile) {
     ASSERT_NE(session.window, NO_WINDOW);
     ASSERT_TRUE(waitForBox(session, 1));
     const Picture picture = session.grab();
-    // Nothing is drawn right of the English box column or below the fourth line.
-    EXPECT_TRUE(picture.all({1021, 0, 379, 820}, WHITE));
+    // Below the title nothing is drawn right of the English box column or below the fourth line.
+    EXPECT_TRUE(picture.all({1021, 30, 379, 790}, WHITE));
     EXPECT_TRUE(picture.all({0, 450, 1400, 370}, WHITE));
-    // The four lines of text are drawn in the menu's blue, left of the box.
-    const Rect text = {50, 50, 440, 360};
-    int blue = 0;
-    for (int y = text.y; y < text.y + text.height; ++y) {
-        for (int x = text.x; x < text.x + text.width; ++x) {
-            blue += picture.at(x, y) == MENU_BLUE;
-        }
-    }
-    EXPECT_GT(blue, 1000);
+    // The title in black along the top, the four lines in the menu's blue left of the box.
+    EXPECT_GT(count(picture, {0, 0, 1400, 30}, BLACK), 200);
+    EXPECT_GT(count(picture, {50, 50, 440, 360}, MENU_BLUE), 1000);
 
     const auto ini = session.game.readFile("warrens.ini");
     ASSERT_TRUE(ini.has_value()) << "warrens.ini not created";
