@@ -184,9 +184,9 @@ TEST(LoadImageTest, SizeFollowsTheRequestTheImageAndResize) {
     }
 }
 
-TEST(LoadImageTest, MissingOrBrokenPictureLeavesACleared) {
+TEST(LoadImageTest, MissingOrBrokenPictureLeavesAClearedImage) {
     Bytes broken = makeBmp(3, 2, SMALL);
-    broken.resize(broken.size() - 1);
+    broken.pop_back();
     for (const Bytes& bytes : {Bytes{}, broken}) {
         IMAGE asked;
         loadImageFrom(&asked, bytes, 5, 4, false);
