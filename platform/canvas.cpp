@@ -105,8 +105,21 @@ void canvasFillRect(int left, int top, int right, int bottom) {
         std::swap(top, bottom);
     }
     CanvasRect whole = clipped({left, top, right, bottom});
-    paint(whole, lineColor);
-    paint(clipped({left + 1, top + 1, right - 1, bottom - 1}), fillColor);
+    if (isEmpty(whole)) {
+        return;
+    }
+    // One pass, each pixel written once: a full-window clear is the game's commonest draw.
+    CanvasRect inside = clipped({left + 1, top + 1, right - 1, bottom - 1});
+    for (int y = whole.top; y <= whole.bottom; ++y) {
+        Color* row = pixelAt(0, y);
+        if (isEmpty(inside) || y < inside.top || y > inside.bottom) {
+            std::fill(row + whole.left, row + whole.right + 1, lineColor);
+            continue;
+        }
+        std::fill(row + whole.left, row + inside.left, lineColor);
+        std::fill(row + inside.left, row + inside.right + 1, fillColor);
+        std::fill(row + inside.right + 1, row + whole.right + 1, lineColor);
+    }
     addDamage(whole);
 }
 
