@@ -5,13 +5,14 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config
-    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev
     fonts-arphic-ukai
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev
-        xvfb libx11-dev libxtst-dev libxdamage-dev zlib1g-dev
+        xvfb libx11-dev libxtst-dev libxdamage-dev
+        dpkg-dev file desktop-file-utils appstream man-db
     )
 fi
 
