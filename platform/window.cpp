@@ -1,0 +1,397 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+bool drawnSincePresent = false;
+// The window system lost what the window showed (it was covered, say): show it all again.
+bool wholeWindowLost = false;
+// The window got another size than ours: its surface is new and must be cleared first.
+bool surfaceResized = false;
+struct sigaction sigintBefore {};
+
+Display* xDisplay = nullptr;
+::Window xWindow = 0;
+XErrorHandler xErrorHandlerBefore = nullptr;
+XIOErrorHandler xIoErrorHandlerBefore = nullptr;
+
+// Events the game never needs; dropping them keeps a waiting game asleep.
+const SDL_EventType UNUSED_EVENTS[] = {
+    SDL_KEYUP,
+    SDL_TEXTINPUT,
+    SDL_TEXTEDITING,
+    SDL_KEYMAPCHANGED,
+    SDL_MOUSEMOTION,
+    SDL_MOUSEBUTTONDOWN,
+    SDL_MOUSEBUTTONUP,
+    SDL_MOUSEWHEEL,
+    SDL_FINGERDOWN,
+    SDL_FINGERUP,
+    SDL_FINGERMOTION,
+    SDL_DROPFILE,
+    SDL_DROPTEXT,
+    SDL_DROPBEGIN,
+    SDL_DROPCOMPLETE,
+    SDL_CLIPBOARDUPDATE,
+    SDL_AUDIODEVICEADDED,
+    SDL_AUDIODEVICEREMOVED,
+    SDL_QUIT,
+};
+
+// The program file's name without directory and extension.
+std::string programName() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string name = length > 0 ? std::string(path, static_cast<std::size_t>(length))
+                                  : std::string(program_invocation_short_name);
+    const std::string deleted = " (deleted)";
+    if (name.size() > deleted.size() && name.ends_with(deleted)) {
+        name.resize(name.size() - deleted.size());
+    }
+    name.erase(0, name.rfind('/') + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+[[noreturn]] void endProgram(const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", programName().c_str(), why.c_str());
+    std::exit(1);
+}
+
+[[noreturn]] void failToOpen(const std::string& why) {
+    endProgram("cannot open the game window: " + why);
+}
+
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Without a display SDL would quietly pick a driver that shows nothing (or print a stray
+// line from a Wayland library first); ask only for the drivers a display is there for.
+void chooseVideoDriver() {
+    if (environment("SDL_VIDEODRIVER") != nullptr) {
+        return;
+    }
+    const char* x11 = environment("DISPLAY");
+    const char* wayland = environment("WAYLAND_DISPLAY");
+    if (x11 == nullptr && wayland == nullptr) {
+        failToOpen("no display (DISPLAY is not set)");
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 == nullptr       ? "wayland"
+                                      : wayland == nullptr ? "x11"
+                                                           : "x11,wayland");
+}
+
+int onXError(Display* display, XErrorEvent* error) {
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    endProgram(std::string("the game window is gone (") + text + ")");
+}
+
+int onXIoError(Display*) {
+    endProgram("lost the connection to the display");
+}
+
+// Removes the close box and the Close command where the window manager honours Motif hints;
+// whatever it does, a close request is ignored.
+void removeCloseCommand() {
+    constexpr unsigned long HINT_FUNCTIONS = 1, HINT_DECORATIONS = 2;
+    constexpr unsigned long FUNCTION_MOVE = 4, FUNCTION_MINIMIZE = 8;
+    constexpr unsigned long DECORATION_BORDER = 2, DECORATION_TITLE = 8, DECORATION_MENU = 16,
+                            DECORATION_MINIMIZE = 32;
+    const unsigned long hints[5] = {
+        HINT_FUNCTIONS | HINT_DECORATIONS,
+        FUNCTION_MOVE | FUNCTION_MINIMIZE,
+        DECORATION_BORDER | DECORATION_TITLE | DECORATION_MENU | DECORATION_MINIMIZE,
+        0,
+        0,
+    };
+    Atom motifHints = XInternAtom(xDisplay, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(xDisplay, xWindow, motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+// On X11: end the program when the window or the display goes away from outside. Xlib's own
+// answer depends on what SDL happens to do next; this one is a single line, always.
+void watchX11Window(int flags) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    xDisplay = info.info.x11.display;
+    xWindow = info.info.x11.window;
+    xErrorHandlerBefore = XSetErrorHandler(onXError);
+    xIoErrorHandlerBefore = XSetIOErrorHandler(onXIoError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if ((flags & WINDOW_NO_CLOSE) != 0) {
+        removeCloseCommand();
+    }
+}
+
+void unwatchX11Window() {
+    if (xDisplay == nullptr) {
+        return;
+    }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    XSetErrorHandler(xErrorHandlerBefore);
+    XSetIOErrorHandler(xIoErrorHandlerBefore);
+    xDisplay = nullptr;
+    xWindow = 0;
+}
+
+void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
+    const SDL_PixelFormat* format = surface->format;
+    const int bytes = format->BytesPerPixel;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const Color* source = canvasRow(y) + area.x;
+        auto* target = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + area.x * bytes;
+        if (format->format == SDL_PIXELFORMAT_XBGR8888) {
+            std::memcpy(target, source, static_cast<std::size_t>(area.w) * sizeof(Color));
+            continue;
+        }
+        for (int x = 0; x < area.w; ++x, target += bytes) {
+            Color color = source[x];
+            Uint8 red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
+            Uint32 pixel;
+            if (bytes == 1) {
+                pixel = SDL_MapRGB(format, red, green, blue);
+            } else {
+                pixel = static_cast<Uint32>(red >> format->Rloss) << format->Rshift |
+                        static_cast<Uint32>(green >> format->Gloss) << format->Gshift |
+                        static_cast<Uint32>(blue >> format->Bloss) << format->Bshift |
+                        format->Amask;
+            }
+            switch (bytes) {
+            case 4:
+                std::memcpy(target, &pixel, 4);
+                break;
+            case 3: {
+                const Uint8 parts[3] = {Uint8(pixel), Uint8(pixel >> 8), Uint8(pixel >> 16)};
+                bool littleEndian = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+                target[0] = littleEndian ? parts[0] : parts[2];
+                target[1] = parts[1];
+                target[2] = littleEndian ? parts[2] : parts[0];
+                break;
+            }
+            case 2: {
+                auto half = static_cast<Uint16>(pixel);
+                std::memcpy(target, &half, 2);
+                break;
+            }
+            default:
+                *target = static_cast<Uint8>(pixel);
+                break;
+            }
+        }
+    }
+}
+
+// The one place where the picture reaches the window: only what changed, clipped to the
+// window's surface, whatever size a window manager forced on it.
+void present() {
+    if (window == nullptr || (!drawnSincePresent && !wholeWindowLost && !surfaceResized)) {
+        return;
+    }
+    CanvasRect damage = canvasTakeDamage();
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) {
+        wholeWindowLost = true;
+        return;
+    }
+    SDL_Rect area{damage.left, damage.top, damage.right - damage.left + 1,
+                  damage.bottom - damage.top + 1};
+    if (wholeWindowLost || surfaceResized) {
+        area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+    }
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_Rect shown{};
+    bool visible = SDL_IntersectRect(&area, &whole, &shown);
+    bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    if (surfaceResized) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    if (visible) {
+        copyPixels(surface, shown);
+    }
+    if (mustLock) {
+        SDL_UnlockSurface(surface);
+    }
+    const SDL_Rect& update = surfaceResized ? whole : shown;
+    if (surfaceResized || visible) {
+        SDL_UpdateWindowSurfaceRects(window, &update, 1);
+    }
+    drawnSincePresent = false;
+    wholeWindowLost = false;
+    surfaceResized = false;
+}
+
+void onWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+        wholeWindowLost = true;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        surfaceResized = true;
+        break;
+    default:
+        // The close request among them: the game has no close command.
+        break;
+    }
+}
+
+void onSystemEvent(const SDL_SysWMmsg& message) {
+    if (message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == DestroyNotify &&
+        message.msg.x11.event.xdestroywindow.window == xWindow) {
+        endProgram("the game window was destroyed from outside");
+    }
+}
+
+void handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        // SDL reports keys only while our window has the keyboard focus, as it should.
+        markKey(gameKeyOf(event.key.keysym));
+        break;
+    case SDL_WINDOWEVENT:
+        onWindowEvent(event.window);
+        break;
+    case SDL_SYSWMEVENT:
+        onSystemEvent(*event.syswm.msg);
+        break;
+    default:
+        break;
+    }
+}
+
+void handleQueued() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        handle(event);
+    }
+}
+
+} // namespace
+
+void setSdlHints() {
+    // SIGINT and SIGTERM keep their own meaning; SDL would turn them into quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A plain shared-memory surface: the OpenGL path costs several milliseconds per present
+    // and dozens of threads under a software renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A maze game on its menu has no reason to keep the screen awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, programName().c_str());
+}
+
+void windowOpen(int width, int height, int flags) {
+    if (window != nullptr) {
+        return;
+    }
+    setSdlHints();
+    chooseVideoDriver();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* display = environment("DISPLAY");
+        failToOpen(display != nullptr ? std::string("cannot reach display ") + display + " (" +
+                                            SDL_GetError() + ")"
+                                      : std::string(SDL_GetError()));
+    }
+    window = SDL_CreateWindow(programName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              width, height, SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
+        failToOpen(SDL_GetError());
+    }
+    SDL_StopTextInput();
+    for (SDL_EventType type : UNUSED_EVENTS) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    watchX11Window(flags);
+    SDL_ShowWindow(window);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &sigintBefore);
+
+    canvasReset();
+    surfaceResized = true;
+    present();
+}
+
+void windowClose() {
+    if (window == nullptr) {
+        return;
+    }
+    unwatchX11Window();
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sigaction(SIGINT, &sigintBefore, nullptr);
+    drawnSincePresent = wholeWindowLost = surfaceResized = false;
+}
+
+bool windowIsOpen() {
+    return window != nullptr;
+}
+
+void windowNoteDrawing() {
+    drawnSincePresent = true;
+    noteActivity();
+}
+
+void windowPumpEvents() {
+    if (window == nullptr) {
+        return;
+    }
+    handleQueued();
+    present();
+}
+
+void windowWaitForEvent() {
+    if (window == nullptr) {
+        return;
+    }
+    present();
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) != 0) {
+        handle(event);
+    }
+    handleQueued();
+    present();
+}
+
+void windowWaitForEventFor(int ms) {
+    if (window == nullptr) {
+        return;
+    }
+    present();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms) != 0) {
+        handle(event);
+    }
+    handleQueued();
+    present();
+}

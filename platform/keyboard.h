@@ -1,0 +1,19 @@
+// The key marks behind keyTapped and the translation of SDL's key events into them.
+#pragma once
+
+#include <SDL.h>
+
+// One slot per key code of services.h; codes outside it are never marked.
+constexpr int KEY_SLOTS = 256;
+
+// The game's key code for an SDL key, or 0 when the game does not read that key.
+int gameKeyOf(const SDL_Keysym& key);
+
+// A press or an auto-repeat of a game key: marks it until its next query.
+void markKey(int key);
+// Forgets every mark and what the idle rule has seen, as at start.
+void resetKeys();
+
+// Something happened that may change what the game's loop does next (an event, a drawing, a
+// pause): the loop has to ask its keys again before it may be put to sleep.
+void noteActivity();

@@ -1,0 +1,20 @@
+// The game window on SDL. It is driven from the game thread alone: keyTapped and sleepMs pump
+// its events and present what was drawn, so no lock and no thread of our own are needed.
+#pragma once
+
+// Hints that every SDL subsystem of ours wants in force before it starts.
+void setSdlHints();
+
+// Opens the window or ends the program with one line on stderr and exit status 1.
+void windowOpen(int width, int height, int flags);
+void windowClose();
+bool windowIsOpen();
+
+// The canvas has changed: present it at the next chance.
+void windowNoteDrawing();
+// Handles every queued event, then presents what changed.
+void windowPumpEvents();
+// Presents what changed, then sleeps until the next event and handles it and those queued.
+void windowWaitForEvent();
+// Like windowWaitForEvent, but returns after `ms` milliseconds at the latest.
+void windowWaitForEventFor(int ms);
