@@ -1,5 +1,5 @@
 // The generated figure and music, carried read-only inside the program file. The build passes
-// its path as FIGURE_FILE.
+// their paths as FIGURE_FILE and MUSIC_FILE.
 
 #define CARRY(name, file)        \
     .balign 16;                  \
@@ -18,5 +18,6 @@ name##Size:                      \
 
     .section .rodata
 CARRY(warrensFigure, FIGURE_FILE)
+CARRY(warrensMusic, MUSIC_FILE)
 
     .section .note.GNU-stack, "", @progbits

@@ -6,6 +6,8 @@
 extern "C" {
 extern const std::byte warrensFigureStart[];
 extern const std::uint64_t warrensFigureSize;
+extern const std::byte warrensMusicStart[];
+extern const std::uint64_t warrensMusicSize;
 }
 
 namespace {
@@ -19,6 +21,7 @@ struct CarriedResource {
 
 const CarriedResource CARRIED[] = {
     {L"IMAGE", L"MARIO", warrensFigureStart, &warrensFigureSize},
+    {L"WAVE", L"102", warrensMusicStart, &warrensMusicSize},
 };
 
 } // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "resources/resource.h"
 
@@ -81,6 +85,115 @@ TEST(CarriedFigure, StandsOnAPureWhiteGround) {
     // A figure, not a speck and not a filled square.
     EXPECT_GT(figure, 26 * 26 / 3);
     EXPECT_LT(figure, 26 * 26 * 3 / 4);
+}
+
+struct Wave {
+    std::uint32_t format = 0, channels = 0, rate = 0, byteRate = 0, blockAlign = 0, bits = 0;
+    std::span<const std::byte> data;
+    bool chunksFit = true; // every chunk's size stays inside the file
+};
+
+// Walks the RIFF chunks, whatever their order.
+Wave readWave(std::span<const std::byte> bytes) {
+    Wave wave;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        std::string id = tag(bytes, at);
+        std::size_t size = le(bytes, at + 4, 4);
+        if (size > bytes.size() - at - 8) {
+            wave.chunksFit = false;
+            break;
+        }
+        std::span<const std::byte> body = bytes.subspan(at + 8, size);
+        if (id == "fmt " && size >= 16) {
+            wave.format = le(body, 0, 2);
+            wave.channels = le(body, 2, 2);
+            wave.rate = le(body, 4, 4);
+            wave.byteRate = le(body, 8, 4);
+            wave.blockAlign = le(body, 12, 2);
+            wave.bits = le(body, 14, 2);
+        } else if (id == "data") {
+            wave.data = body;
+        }
+        at += 8 + size + size % 2;
+    }
+    return wave;
+}
+
+// One channel of the music's samples.
+std::vector<int> channel(const Wave& wave, std::size_t which) {
+    std::vector<int> samples;
+    for (std::size_t at = which * 2; at + 1 < wave.data.size(); at += 4) {
+        samples.push_back(static_cast<std::int16_t>(le(wave.data, at, 2)));
+    }
+    return samples;
+}
+
+TEST(CarriedMusic, IsAStereo44100Hz16BitPcmWaveOfHalfAMinuteOrSo) {
+    std::span<const std::byte> bytes = findResource(L"WAVE", L"102");
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(tag(bytes, 0), "RIFF");
+    EXPECT_EQ(le(bytes, 4, 4), bytes.size() - 8);
+    EXPECT_EQ(tag(bytes, 8), "WAVE");
+    Wave wave = readWave(bytes);
+    EXPECT_TRUE(wave.chunksFit);
+    EXPECT_EQ(wave.format, 1u); // PCM
+    EXPECT_EQ(wave.channels, 2u);
+    EXPECT_EQ(wave.rate, 44100u);
+    EXPECT_EQ(wave.bits, 16u);
+    EXPECT_EQ(wave.blockAlign, 4u);
+    EXPECT_EQ(wave.byteRate, 44100u * 4u);
+    EXPECT_EQ(wave.data.size() % 4, 0u);
+    // The data runs to the end of the carried bytes: nothing cut off, nothing left over.
+    EXPECT_EQ(wave.data.data() + wave.data.size(), bytes.data() + bytes.size());
+    double seconds = static_cast<double>(wave.data.size()) / (44100.0 * 4);
+    EXPECT_GE(seconds, 30.0);
+    // The whole piece is held in memory while it plays; past a minute it would crowd the
+    // program's memory budget.
+    EXPECT_LE(seconds, 60.0);
+}
+
+TEST(CarriedMusic, UsesTheRangeWithoutClipping) {
+    Wave wave = readWave(findResource(L"WAVE", L"102"));
+    for (std::size_t which : {0u, 1u}) {
+        std::vector<int> samples = channel(wave, which);
+        ASSERT_FALSE(samples.empty());
+        auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+        // A clipped mix sits on the rails.
+        EXPECT_LT(*high, 32767) << "channel " << which;
+        EXPECT_GT(*low, -32768) << "channel " << which;
+        EXPECT_GT(std::max(*high, -*low), 32768 / 4) << "channel " << which << " is nearly silent";
+    }
+}
+
+double rms(const std::vector<int>& samples, std::size_t from, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+    }
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+// The music repeats from its first frame as soon as its last has played: the join must not
+// click (a step far above its neighbours' steps) nor fall silent on either side.
+TEST(CarriedMusic, LoopsWithoutAClickOrAGap) {
+    Wave wave = readWave(findResource(L"WAVE", L"102"));
+    for (std::size_t which : {0u, 1u}) {
+        std::vector<int> samples = channel(wave, which);
+        const std::size_t near = 64, edge = 44100 / 20; // 50 ms
+        ASSERT_GT(samples.size(), 2 * edge);
+        std::size_t n = samples.size();
+        int largestNearby = 0;
+        for (std::size_t i = 0; i < near; ++i) {
+            largestNearby = std::max({largestNearby, std::abs(samples[i + 1] - samples[i]),
+                                      std::abs(samples[n - 1 - i] - samples[n - 2 - i])});
+        }
+        int join = std::abs(samples[0] - samples[n - 1]);
+        EXPECT_LE(join, 2 * largestNearby) << "channel " << which;
+        double whole = rms(samples, 0, n);
+        EXPECT_GT(rms(samples, 0, edge), whole / 4) << "channel " << which;
+        EXPECT_GT(rms(samples, n - edge, edge), whole / 4) << "channel " << which;
+    }
 }
 
 TEST(CarriedResources, UnknownNamesGiveNothing) {
