@@ -34,15 +34,17 @@ struct Sound {
     double roomSend;                        // how much goes to the echo and the room
 };
 
+// clang-format off
 const Sound SOUNDS[] = {
-    // name     timbre          attack decay  sustain release legato room
-    {"lead", Timbre::Lead, 0.030, 0.30, 0.70, 0.30, 0.92, 0.45},
-    {"pad", Timbre::Pad, 0.600, 0.80, 0.75, 1.40, 1.00, 0.60},
-    {"bass", Timbre::Bass, 0.008, 0.35, 0.55, 0.10, 0.90, 0.05},
-    {"pluck", Timbre::Pluck, 0.003, 0.00, 1.00, 0.15, 1.60, 0.50},
-    {"kick", Timbre::Kick, 0.002, 0.00, 1.00, 0.05, 1.00, 0.10},
-    {"shaker", Timbre::Shaker, 0.004, 0.00, 1.00, 0.03, 1.00, 0.30},
+    // name     timbre            attack decay sustain release legato room
+    {"lead",   Timbre::Lead,     0.030, 0.30, 0.70,   0.30,   0.92,  0.45},
+    {"pad",    Timbre::Pad,      0.600, 0.80, 0.75,   1.40,   1.00,  0.60},
+    {"bass",   Timbre::Bass,     0.008, 0.35, 0.55,   0.10,   0.90,  0.05},
+    {"pluck",  Timbre::Pluck,    0.003, 0.00, 1.00,   0.15,   1.60,  0.50},
+    {"kick",   Timbre::Kick,     0.002, 0.00, 1.00,   0.05,   1.00,  0.10},
+    {"shaker", Timbre::Shaker,   0.004, 0.00, 1.00,   0.03,   1.00,  0.30},
 };
+// clang-format on
 
 struct Note {
     double startBeat;
