@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release --parallel "$(nproc)" --target warrens warrens_benchmark
-exec build-release/tests/benchmark/warrens_benchmark "$@"
+build=${BENCHMARK_BUILD_DIR:-build-release}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target warrens warrens_benchmark
+exec "$build"/tests/benchmark/warrens_benchmark "$@"

@@ -41,6 +41,7 @@ struct Figures {
     std::vector<double> latencies; // ms, one per tap that changed the picture
     int missedTaps = 0;            // taps after which the picture did not change in time
     double firstFrameMs = NAN;
+    double mappedMs = NAN; // the window mapped, perhaps still blank
     double idleMenu = NAN; // % of one core
     double idleLevel = NAN;
     int idleMenuFrames = 0; // damage events seen while idle
@@ -312,6 +313,7 @@ Figures measure(const Config& config, const Subject& subject) {
         figures.note = "no window appeared";
         return figures;
     }
+    figures.mappedMs = millisSince(game.startedAt(), Clock::now());
     watch.damage = XDamageCreate(x, watch.window, XDamageReportRawRectangles);
     focusWindow(x, watch.window);
     auto shownAt = Clock::now();
@@ -479,15 +481,17 @@ int main(int argc, char** argv) {
     printRow("peak resident memory (MB)", ours.peakRssMb, theirs.peakRssMb, 1, 30, compare);
     std::fflush(stderr);
     std::printf("\nwarrens: %zu taps changed the picture, %d did not; %d frames while idle on the "
-                "menu, %d on the level.\n",
-                ours.latencies.size(), ours.missedTaps, ours.idleMenuFrames, ours.idleLevelFrames);
+                "menu, %d on the level; window mapped after %s ms.\n",
+                ours.latencies.size(), ours.missedTaps, ours.idleMenuFrames, ours.idleLevelFrames,
+                number(ours.mappedMs, 1).c_str());
     if (!ours.note.empty()) {
         std::printf("warrens: %s\n", ours.note.c_str());
     }
     if (compare) {
-        std::printf("cutemaze: %zu taps changed the picture, %d did not; %d frames while idle. "
-                    "It has no menu: its idle figure is its maze's.\n",
-                    theirs.latencies.size(), theirs.missedTaps, theirs.idleMenuFrames);
+        std::printf("cutemaze: %zu taps changed the picture, %d did not; %d frames while idle; "
+                    "window mapped after %s ms. It has no menu: its idle figure is its maze's.\n",
+                    theirs.latencies.size(), theirs.missedTaps, theirs.idleMenuFrames,
+                    number(theirs.mappedMs, 1).c_str());
         if (!theirs.note.empty()) {
             std::printf("cutemaze: %s\n", theirs.note.c_str());
         }

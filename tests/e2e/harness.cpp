@@ -189,7 +189,9 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(h
         errno = 0;
         fail("Xvfb did not start");
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    char name[16];
+    std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
+    name_ = name;
     XSetErrorHandler(ignoreErrors);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_) {
