@@ -1,0 +1,538 @@
+// The Debian package, built with cpack from this build tree: what it declares and holds, and
+// the game it installs. As root (as in CI) it is installed into the machine with dpkg, which
+// also proves that every dependency it names can be met, and purged again afterwards; without
+// root, or when a warrens package is already installed, it is unpacked into a throw-away
+// directory instead and the machine is left alone.
+#include "harness.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Color MENU_BLUE = rgb(30, 144, 255);
+const std::string APP_ID = WARRENS_APP_ID;
+
+struct Ran {
+    int status = -1; // the exit code; -1 when the program could not run or was killed
+    std::string output;
+    std::string errors;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a program directly, without a shell, in `directory` with `environment` added.
+Ran run(const std::vector<std::string>& argv, const fs::path& directory = {},
+        const std::map<std::string, std::string>& environment = {}) {
+    char pattern[] = "/tmp/warrens-run-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        return {};
+    }
+    const fs::path scratch = pattern;
+    const std::string output = (scratch / "out").string();
+    const std::string errors = (scratch / "err").string();
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || (!directory.empty() && chdir(directory.c_str()) != 0)) {
+            _exit(126);
+        }
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        for (const auto& [name, value] : environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    Ran ran;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        ran.status = WEXITSTATUS(status);
+    }
+    ran.output = readAll(output);
+    ran.errors = readAll(errors);
+    fs::remove_all(scratch);
+    return ran;
+}
+
+std::string describe(const std::vector<std::string>& argv, const Ran& ran) {
+    std::string text;
+    for (const std::string& arg : argv) {
+        text += arg + " ";
+    }
+    return text + "exited " + std::to_string(ran.status) + "\n" + ran.output + ran.errors;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.pop_back();
+    }
+    return text;
+}
+
+struct ScratchDir {
+    ScratchDir() {
+        char pattern[] = "/tmp/warrens-package-XXXXXX";
+        if (mkdtemp(pattern)) {
+            path = pattern;
+        }
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+// The package built into `into`; empty, with the reason in `why`, when cpack fails.
+fs::path buildPackage(const fs::path& into, std::string& why) {
+    const std::vector<std::string> argv = {WARRENS_CPACK,
+                                           "-G",
+                                           "DEB",
+                                           "-B",
+                                           into.string(),
+                                           "--config",
+                                           std::string(WARRENS_BUILD_DIR) + "/CPackConfig.cmake"};
+    const Ran ran = run(argv, WARRENS_BUILD_DIR);
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(into)) {
+        if (entry.path().extension() == ".deb") {
+            found.push_back(entry.path());
+        }
+    }
+    if (ran.status != 0 || found.size() != 1) {
+        why = describe(argv, ran);
+        return {};
+    }
+    return found[0];
+}
+
+std::string controlField(const fs::path& package, const std::string& field) {
+    return trimmed(run({"dpkg-deb", "-f", package.string(), field}).output);
+}
+
+// "a (>= 1), b | c" -> {a, b, c}
+std::set<std::string> dependencyNames(const std::string& depends) {
+    std::set<std::string> names;
+    std::string name;
+    bool inName = true;
+    for (char c : depends + ",") {
+        if (c == ',' || c == '|') {
+            if (!name.empty()) {
+                names.insert(name);
+            }
+            name.clear();
+            inName = true;
+        } else if (c == ' ' || c == '(' || c == ':') {
+            inName = name.empty();
+        } else if (inName) {
+            name.push_back(c);
+        }
+    }
+    return names;
+}
+
+bool installedOnMachine(const std::string& package) {
+    return run({"dpkg-query", "-W", "-f=${db:Status-Status}", package}).output == "installed";
+}
+
+// Key=value lines of the [Desktop Entry] group.
+std::map<std::string, std::string> desktopEntry(const fs::path& path) {
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(readAll(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos && line[0] != '#' && line[0] != '[') {
+            keys[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return keys;
+}
+
+// The text between the first `open` and the `close` after it.
+std::string between(const std::string& text, const std::string& open, const std::string& close) {
+    const auto start = text.find(open);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const auto end = text.find(close, start + open.size());
+    return end == std::string::npos ? std::string()
+                                    : text.substr(start + open.size(), end - start - open.size());
+}
+
+// Pixels as 0xAABBGGRR, row-major, top row first.
+struct Rgba {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+std::uint32_t bigEndian(const std::string& data, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value = value << 8 | static_cast<unsigned char>(data[at + i]);
+    }
+    return value;
+}
+
+// An 8-bit RGBA PNG whose rows are all unfiltered, as the icon tool writes them; anything
+// else reads as an empty picture.
+Rgba readPng(const fs::path& path) {
+    const std::string data = readAll(path);
+    if (data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        return {};
+    }
+    Rgba image;
+    std::string packed;
+    for (std::size_t at = 8; at + 12 <= data.size();) {
+        const std::uint32_t length = bigEndian(data, at);
+        const std::string type = data.substr(at + 4, 4);
+        if (at + 12 + length > data.size()) {
+            return {};
+        }
+        const std::string body = data.substr(at + 8, length);
+        if (type == "IHDR") {
+            if (body.substr(8, 5) != std::string{8, 6, 0, 0, 0}) {
+                return {};
+            }
+            image.width = static_cast<int>(bigEndian(body, 0));
+            image.height = static_cast<int>(bigEndian(body, 4));
+        } else if (type == "IDAT") {
+            packed += body;
+        }
+        at += 12 + length;
+    }
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4 + 1;
+    std::string raw(stride * image.height, '\0');
+    uLongf rawSize = raw.size();
+    if (image.width <= 0 ||
+        uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                   reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
+        rawSize != raw.size()) {
+        return {};
+    }
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* row = reinterpret_cast<unsigned char*>(&raw[y * stride]);
+        if (row[0] != 0) {
+            return {};
+        }
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = row + 1 + x * 4;
+            image.pixels.push_back(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+        }
+    }
+    return image;
+}
+
+// The figure's 24-bit bottom-up BMP, opaque.
+Rgba readFigure(const fs::path& path) {
+    const std::string data = readAll(path);
+    if (data.size() < 54 || data.compare(0, 2, "BM") != 0) {
+        return {};
+    }
+    auto little = [&](std::size_t at) {
+        return static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
+    };
+    Rgba image;
+    image.width = little(18);
+    image.height = little(22);
+    const std::size_t offset = little(10);
+    const std::size_t stride = (image.width * 3 + 3) / 4 * 4;
+    if (little(28) != 24 || data.size() < offset + stride * image.height) {
+        return {};
+    }
+    for (int y = image.height - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width; ++x) {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(&data[offset + y * stride + x * 3]);
+            image.pixels.push_back(p[2] | p[1] << 8 | p[0] << 16 | 0xFF000000u);
+        }
+    }
+    return image;
+}
+
+// The package unpacked or installed; a machine installation is purged again on the way out.
+// Test runs from other build trees may share the machine, so one installs at a time.
+struct Installation {
+    fs::path root;
+    bool intoMachine = false;
+    std::string failure;
+    int lock = -1;
+
+    Installation(const fs::path& package, const fs::path& scratch) {
+        if (geteuid() == 0) {
+            lock = open("/tmp/warrens-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const bool locked = waitUntil([&] { return flock(lock, LOCK_EX | LOCK_NB) == 0; },
+                                          Millis(60000), Millis(50));
+            if (!locked) {
+                failure = "another test run kept the package lock for a minute";
+                return;
+            }
+        }
+        intoMachine = geteuid() == 0 && !installedOnMachine("warrens");
+        if (intoMachine) {
+            root = "/";
+            const std::vector<std::string> argv = {"dpkg", "-i", package.string()};
+            const Ran ran = run(argv, {}, {{"DEBIAN_FRONTEND", "noninteractive"}});
+            if (ran.status != 0) {
+                failure = describe(argv, ran);
+            }
+        } else {
+            std::cout << "Unpacking instead of installing: "
+                      << (geteuid() != 0 ? "not root" : "a warrens package is installed") << "\n";
+            root = scratch / "root";
+            const std::vector<std::string> argv = {"dpkg-deb", "-x", package.string(),
+                                                   root.string()};
+            const Ran ran = run(argv);
+            if (ran.status != 0) {
+                failure = describe(argv, ran);
+            }
+        }
+    }
+    ~Installation() {
+        remove();
+        if (lock >= 0) {
+            close(lock);
+        }
+    }
+
+    // Empty when the package is gone again (or was never installed into the machine).
+    std::string remove() {
+        if (!intoMachine) {
+            return {};
+        }
+        intoMachine = false;
+        const std::vector<std::string> argv = {"dpkg", "--purge", "warrens"};
+        const Ran ran = run(argv, {}, {{"DEBIAN_FRONTEND", "noninteractive"}});
+        return ran.status == 0 ? std::string() : describe(argv, ran);
+    }
+
+    fs::path operator/(const std::string& path) const { return root / path; }
+};
+
+std::string windowClass(Display* display, Window window) {
+    XClassHint hint{};
+    std::string name;
+    if (XGetClassHint(display, window, &hint)) {
+        name = hint.res_class ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return name;
+}
+
+} // namespace
+
+TEST(Package, DeclaresItselfAndHoldsTheGameWithItsDesktopFiles) {
+    ScratchDir scratch;
+    std::string why;
+    const fs::path package = buildPackage(scratch.path, why);
+    ASSERT_FALSE(package.empty()) << why;
+
+    const std::string architecture = trimmed(run({"dpkg", "--print-architecture"}).output);
+    const std::pair<const char*, std::string> fields[] = {
+        {"Package", "warrens"},
+        {"Version", WARRENS_VERSION},
+        {"Section", "games"},
+        {"Architecture", architecture},
+    };
+    for (const auto& [field, want] : fields) {
+        EXPECT_EQ(controlField(package, field), want) << field;
+    }
+    EXPECT_FALSE(controlField(package, "Maintainer").empty());
+    const std::string description = controlField(package, "Description");
+    EXPECT_NE(description.find('\n'), std::string::npos)
+        << "no long description under the summary: " << description;
+
+    // What the game loads at run time, each by the name of the Debian package that holds it;
+    // every name given must also be a real package, which this machine has installed.
+    const std::set<std::string> depends = dependencyNames(controlField(package, "Depends"));
+    for (const char* needed : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0",
+                               "libfontconfig1", "fonts-arphic-ukai"}) {
+        EXPECT_TRUE(depends.contains(needed)) << needed;
+    }
+    for (const std::string& name : depends) {
+        EXPECT_TRUE(installedOnMachine(name)) << "not an installed package here: " << name;
+    }
+
+    // Every file and directory root's, under /usr, and these among them.
+    std::set<std::string> files;
+    std::istringstream listing(run({"dpkg-deb", "-c", package.string()}).output);
+    std::string mode, owner, size, date, time, path;
+    while (listing >> mode >> owner >> size >> date >> time >> path) {
+        EXPECT_EQ(owner, "root/root") << path;
+        EXPECT_EQ(path.rfind("./usr/", 0), 0u) << path;
+        files.insert(path + " " + mode);
+    }
+    std::vector<std::string> wanted = {
+        "./usr/bin/warrens -rwxr-xr-x",
+        "./usr/share/applications/" + APP_ID + ".desktop -rw-r--r--",
+        "./usr/share/metainfo/" + APP_ID + ".metainfo.xml -rw-r--r--",
+        "./usr/share/man/man6/warrens.6.gz -rw-r--r--",
+        "./usr/share/doc/warrens/copyright -rw-r--r--",
+    };
+    for (const char* size : {"16", "32", "48", "64", "128", "256"}) {
+        wanted.push_back(std::string("./usr/share/icons/hicolor/") + size + "x" + size + "/apps/" +
+                         APP_ID + ".png -rw-r--r--");
+    }
+    for (const std::string& file : wanted) {
+        EXPECT_TRUE(files.contains(file)) << file;
+    }
+}
+
+// Each icon is the figure enlarged by a whole factor (or every second pixel of it at 16),
+// centred, on transparency where the figure has its white ground.
+TEST(Package, IconsAreThePlayerFigureScaledWithoutBlur) {
+    ScratchDir scratch;
+    std::string why;
+    const fs::path package = buildPackage(scratch.path, why);
+    ASSERT_FALSE(package.empty()) << why;
+    const fs::path root = scratch.path / "root";
+    ASSERT_EQ(run({"dpkg-deb", "-x", package.string(), root.string()}).status, 0);
+
+    const Rgba figure = readFigure(WARRENS_FIGURE_FILE);
+    ASSERT_EQ(figure.width, 26);
+    ASSERT_EQ(figure.height, 26);
+    struct Case {
+        int size;
+        int grow;   // icon pixels per figure pixel
+        int shrink; // figure pixels per icon pixel
+    };
+    for (const Case& c : {Case{16, 1, 2}, Case{32, 1, 1}, Case{48, 1, 1}, Case{64, 2, 1},
+                          Case{128, 4, 1}, Case{256, 9, 1}}) {
+        SCOPED_TRACE(c.size);
+        const std::string size = std::to_string(c.size);
+        const Rgba icon = readPng(
+            root / ("usr/share/icons/hicolor/" + size + "x" + size + "/apps/" + APP_ID + ".png"));
+        ASSERT_EQ(icon.width, c.size);
+        ASSERT_EQ(icon.height, c.size);
+        const int drawn = figure.width / c.shrink * c.grow;
+        const int margin = (c.size - drawn) / 2;
+        int mismatches = 0;
+        for (int y = 0; y < c.size; ++y) {
+            for (int x = 0; x < c.size; ++x) {
+                const int fx = (x - margin) / c.grow * c.shrink + c.shrink / 2;
+                const int fy = (y - margin) / c.grow * c.shrink + c.shrink / 2;
+                const bool inside =
+                    x >= margin && y >= margin && x < margin + drawn && y < margin + drawn;
+                std::uint32_t want = 0; // transparent black
+                if (inside && figure.pixels[fy * figure.width + fx] != 0xFFFFFFFFu) {
+                    want = figure.pixels[fy * figure.width + fx];
+                }
+                mismatches += icon.pixels[y * c.size + x] != want;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(InstalledPackage, PassesTheValidatorsAndStartsToItsMenu) {
+    ScratchDir scratch;
+    std::string why;
+    const fs::path package = buildPackage(scratch.path, why);
+    ASSERT_FALSE(package.empty()) << why;
+    Installation installed(package, scratch.path);
+    ASSERT_EQ(installed.failure, "");
+
+    const fs::path desktopFile = installed / ("usr/share/applications/" + APP_ID + ".desktop");
+    const fs::path metainfoFile = installed / ("usr/share/metainfo/" + APP_ID + ".metainfo.xml");
+    const fs::path manPage = installed / "usr/share/man/man6/warrens.6.gz";
+    const fs::path binary = installed / "usr/bin/warrens";
+
+    // Validators: silent and successful, warnings included.
+    const std::vector<std::vector<std::string>> validators = {
+        {"desktop-file-validate", desktopFile.string()},
+        {"appstreamcli", "validate", "--no-net", "--no-color", metainfoFile.string()},
+        {"man", "--warnings", "-E", "UTF-8", "-l", manPage.string()},
+    };
+    for (const auto& argv : validators) {
+        const Ran ran = run(argv, {}, {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}});
+        EXPECT_EQ(ran.status, 0) << describe(argv, ran);
+        EXPECT_EQ(ran.errors, "") << describe(argv, ran);
+        if (argv[0] == "desktop-file-validate") {
+            EXPECT_EQ(ran.output, "") << describe(argv, ran);
+        }
+        if (argv[0] == "man") {
+            EXPECT_EQ(ran.output.rfind("WARRENS(6)", 0), 0u) << ran.output;
+        }
+    }
+
+    // The pieces name one another: the menu starts the installed program and finds the icon,
+    // the software centre finds the menu entry and the program, and the versions agree.
+    std::map<std::string, std::string> entry = desktopEntry(desktopFile);
+    EXPECT_EQ(access((installed / ("usr/bin/" + entry["Exec"])).c_str(), X_OK), 0)
+        << "Exec=" << entry["Exec"];
+    for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
+        EXPECT_TRUE(fs::exists(installed / ("usr/share/icons/hicolor/" + std::string(size) +
+                                            "/apps/" + entry["Icon"] + ".png")))
+            << "Icon=" << entry["Icon"] << " at " << size;
+    }
+    const std::string metainfo = readAll(metainfoFile);
+    EXPECT_EQ(between(metainfo, "<launchable type=\"desktop-id\">", "</launchable>"),
+              desktopFile.filename().string());
+    EXPECT_EQ(between(metainfo, "<binary>", "</binary>"), entry["Exec"]);
+    EXPECT_EQ(between(metainfo, "<release version=\"", "\""), WARRENS_VERSION);
+
+    // The installed game on a first run: a white screen, the blue box beside the first row.
+    {
+        GameOptions options;
+        options.binary = binary;
+        Session session(options);
+        ASSERT_NE(session.window, NO_WINDOW) << session.game.standardError();
+        EXPECT_TRUE(session.waitFor({501, 71, 19, 19}, MENU_BLUE)) << session.game.standardError();
+        const Picture screen = session.grab();
+        for (const Rect& white : {Rect{500, 70, 21, 1}, Rect{500, 90, 21, 1}, Rect{500, 70, 1, 21},
+                                  Rect{520, 70, 1, 21}, Rect{1200, 700, 200, 120}}) {
+            EXPECT_TRUE(screen.all(white, WHITE)) << white.x << "," << white.y;
+        }
+        EXPECT_EQ(windowClass(session.x(), session.window), entry["StartupWMClass"])
+            << "the desktop could not tie the window to its menu entry";
+        session.tap(XK_Escape);
+        const auto status = session.game.waitExit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(status->exited && status->code == 0) << session.game.standardError();
+    }
+
+    if (installed.intoMachine) {
+        EXPECT_EQ(installed.remove(), "");
+        EXPECT_FALSE(installedOnMachine("warrens"));
+        EXPECT_FALSE(fs::exists("/usr/bin/warrens"));
+        EXPECT_FALSE(fs::exists(desktopFile));
+    }
+}
