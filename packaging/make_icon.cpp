@@ -65,8 +65,11 @@ bool readBmp(const std::string& path, Pixels& image) {
         const std::uint8_t* bgr = &data[offset + stride * row];
         for (int x = 0; x < width; ++x, bgr += 3) {
             const bool ground = bgr[0] == 255 && bgr[1] == 255 && bgr[2] == 255;
-            image.rgba.insert(image.rgba.end(),
-                              {bgr[2], bgr[1], bgr[0], std::uint8_t(ground ? 0 : 255)});
+            if (ground) {
+                image.rgba.insert(image.rgba.end(), {0, 0, 0, 0}); // as the padding around it
+            } else {
+                image.rgba.insert(image.rgba.end(), {bgr[2], bgr[1], bgr[0], 255});
+            }
         }
     }
     return true;
