@@ -9,5 +9,5 @@ scripts/setup.sh --tests
 
 build=${BENCHMARK_BUILD_DIR:-build-release}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target warrens warrens_benchmark
+cmake --build "$build" --parallel "$(nproc)" --target warrens warrens_benchmark >&2
 exec "$build"/tests/benchmark/warrens_benchmark "$@"
