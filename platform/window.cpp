@@ -139,6 +139,9 @@ void watchX11Window(int flags) {
     }
     xDisplay = info.info.x11.display;
     xWindow = info.info.x11.window;
+    // The server paints the window black from the moment it is mapped, so the game's first
+    // screen is the first picture we have to send.
+    XSetWindowBackground(xDisplay, xWindow, BlackPixel(xDisplay, DefaultScreen(xDisplay)));
     xErrorHandlerBefore = XSetErrorHandler(onXError);
     xIoErrorHandlerBefore = XSetIOErrorHandler(onXIoError);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -166,6 +169,14 @@ void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
         auto* target = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + area.x * bytes;
         if (format->format == SDL_PIXELFORMAT_XBGR8888) {
             std::memcpy(target, source, static_cast<std::size_t>(area.w) * sizeof(Color));
+            continue;
+        }
+        if (format->format == SDL_PIXELFORMAT_XRGB8888) {
+            for (int x = 0; x < area.w; ++x) {
+                Color color = source[x];
+                Uint32 pixel = (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+                std::memcpy(target + 4 * x, &pixel, 4);
+            }
             continue;
         }
         for (int x = 0; x < area.w; ++x, target += bytes) {
@@ -205,6 +216,19 @@ void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
     }
 }
 
+// A window larger than ours shows black beyond the canvas.
+void clearBeyondCanvas(SDL_Surface* surface) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    if (surface->w > CANVAS_WIDTH) {
+        const SDL_Rect right{CANVAS_WIDTH, 0, surface->w - CANVAS_WIDTH, surface->h};
+        SDL_FillRect(surface, &right, black);
+    }
+    if (surface->h > CANVAS_HEIGHT) {
+        const SDL_Rect below{0, CANVAS_HEIGHT, surface->w, surface->h - CANVAS_HEIGHT};
+        SDL_FillRect(surface, &below, black);
+    }
+}
+
 // The one place where the picture reaches the window: only what changed, clipped to the
 // window's surface, whatever size a window manager forced on it.
 void present() {
@@ -212,8 +236,11 @@ void present() {
         return;
     }
     CanvasRect damage = canvasTakeDamage();
+    drawnSincePresent = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr) {
+    bool mustLock = surface != nullptr && SDL_MUSTLOCK(surface);
+    if (surface == nullptr || (mustLock && SDL_LockSurface(surface) != 0)) {
+        // What was drawn is in the canvas still: show all of it at the next chance.
         wholeWindowLost = true;
         return;
     }
@@ -225,24 +252,20 @@ void present() {
     const SDL_Rect whole{0, 0, surface->w, surface->h};
     SDL_Rect shown{};
     bool visible = SDL_IntersectRect(&area, &whole, &shown);
-    bool mustLock = SDL_MUSTLOCK(surface);
-    if (mustLock && SDL_LockSurface(surface) != 0) {
-        return;
-    }
-    if (surfaceResized) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    }
     if (visible) {
         copyPixels(surface, shown);
+    }
+    if (surfaceResized) {
+        clearBeyondCanvas(surface);
     }
     if (mustLock) {
         SDL_UnlockSurface(surface);
     }
-    const SDL_Rect& update = surfaceResized ? whole : shown;
-    if (surfaceResized || visible) {
-        SDL_UpdateWindowSurfaceRects(window, &update, 1);
+    if (surfaceResized) {
+        SDL_UpdateWindowSurface(window);
+    } else if (visible) {
+        SDL_UpdateWindowSurfaceRects(window, &shown, 1);
     }
-    drawnSincePresent = false;
     wholeWindowLost = false;
     surfaceResized = false;
 }
@@ -313,6 +336,9 @@ void windowOpen(int width, int height, int flags) {
     }
     setSdlHints();
     chooseVideoDriver();
+    // Xlib's input method would read the locale's whole table of compose sequences (tens of
+    // milliseconds at start-up) for a game that never reads typed text.
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = environment("DISPLAY");
         failToOpen(display != nullptr ? std::string("cannot reach display ") + display + " (" +
@@ -336,9 +362,8 @@ void windowOpen(int width, int height, int flags) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &sigintBefore);
 
-    canvasReset();
+    // Whatever the canvas holds goes up whole at the first chance.
     surfaceResized = true;
-    present();
 }
 
 void windowClose() {
