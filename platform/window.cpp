@@ -382,6 +382,10 @@ bool windowIsOpen() {
     return window != nullptr;
 }
 
+SDL_Window* gameWindow() {
+    return window;
+}
+
 void windowNoteDrawing() {
     drawnSincePresent = true;
     noteActivity();

@@ -10,6 +10,10 @@ void windowOpen(int width, int height, int flags);
 void windowClose();
 bool windowIsOpen();
 
+struct SDL_Window;
+// The window while it is open, else null.
+SDL_Window* gameWindow();
+
 // The canvas has changed: present it at the next chance.
 void windowNoteDrawing();
 // Handles every queued event, then presents what changed.

@@ -1,0 +1,285 @@
+// The music on the real platform: the wave header the player accepts, and what SDL's disk
+// audio driver receives when the music is started, looped, stopped and started again.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/music.h"
+#include "platform/services.h"
+#include "resources/resource.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::byte>;
+
+void putLittle(Bytes& out, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        out.push_back(static_cast<std::byte>(value >> (8 * i) & 0xFF));
+    }
+}
+
+void putTag(Bytes& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::byte>(tag[i]));
+    }
+}
+
+struct WaveFormat {
+    std::uint32_t tag = 1, channels = 2, rate = 44100, blockAlign = 4, bits = 16;
+};
+
+void putFormat(Bytes& out, const WaveFormat& format) {
+    putTag(out, "fmt ");
+    putLittle(out, 16, 4);
+    putLittle(out, format.tag, 2);
+    putLittle(out, format.channels, 2);
+    putLittle(out, format.rate, 4);
+    putLittle(out, format.rate * format.blockAlign, 4);
+    putLittle(out, format.blockAlign, 2);
+    putLittle(out, format.bits, 2);
+}
+
+void putChunk(Bytes& out, const char* tag, std::size_t size, std::uint32_t statedSize) {
+    putTag(out, tag);
+    putLittle(out, statedSize, 4);
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(static_cast<std::byte>(i * 7 + 1));
+    }
+}
+
+// A RIFF WAVE file: the format chunk, any chunks before the data, then `dataSize` bytes.
+Bytes wave(const WaveFormat& format, std::size_t dataSize, bool extraChunk = false) {
+    Bytes out;
+    putTag(out, "RIFF");
+    putLittle(out, 0, 4);
+    putTag(out, "WAVE");
+    putFormat(out, format);
+    if (extraChunk) {
+        putChunk(out, "LIST", 5, 5);
+        out.push_back(std::byte{0}); // odd chunks are padded to an even size
+    }
+    putChunk(out, "data", dataSize, static_cast<std::uint32_t>(dataSize));
+    return out;
+}
+
+TEST(WaveSamples, TakesOnlyItsOneFormatAndWholeFrames) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::size_t samples; // 0: rejected
+    };
+    Bytes dataFirst;
+    putTag(dataFirst, "RIFF");
+    putLittle(dataFirst, 0, 4);
+    putTag(dataFirst, "WAVE");
+    putChunk(dataFirst, "data", 8, 8);
+    putFormat(dataFirst, {});
+    constexpr std::size_t DATA_SIZE_AT = 36 + 4; // after the RIFF header and the format chunk
+    Bytes oversizedData = wave({}, 16);
+    oversizedData[DATA_SIZE_AT] = std::byte{0xFF}; // 255 bytes stated, 16 there
+    Bytes brokenChunk = wave({}, 16);
+    brokenChunk.resize(36 + 2); // the data chunk's header cut short
+    Bytes lyingChunk = wave({}, 16);
+    lyingChunk[16] = std::byte{0xF0}; // the format chunk claims more than the file holds
+    Bytes onlyHeader = wave({}, 16);
+    onlyHeader.resize(12);
+    Bytes notWave = wave({}, 16);
+    notWave[8] = std::byte{'X'};
+    const Case cases[] = {
+        {"plain", wave({}, 400), 400},
+        {"a chunk before the data", wave({}, 400, true), 400},
+        {"a broken last frame", wave({}, 402), 400},
+        {"data size past the end", oversizedData, 16},
+        {"mono", wave({.channels = 1, .blockAlign = 2}, 400), 0},
+        {"22,050 Hz", wave({.rate = 22050}, 400), 0},
+        {"8 bits", wave({.blockAlign = 2, .bits = 8}, 400), 0},
+        {"not PCM", wave({.tag = 3}, 400), 0},
+        {"no data", wave({}, 0), 0},
+        {"data before the format", dataFirst, 0},
+        {"cut inside a chunk header", brokenChunk, 0},
+        {"a chunk longer than the file", lyingChunk, 0},
+        {"not a WAVE", notWave, 0},
+        {"empty", Bytes{}, 0},
+        {"only the RIFF header", onlyHeader, 0},
+    };
+    for (const Case& c : cases) {
+        std::span<const std::byte> samples = waveSamples(c.file);
+        EXPECT_EQ(samples.size(), c.samples) << c.what;
+        if (!samples.empty()) {
+            // The samples are the file's own bytes, right after the data chunk's header.
+            EXPECT_GE(samples.data(), c.file.data()) << c.what;
+            EXPECT_EQ(std::to_integer<int>(samples[0]), 1) << c.what;
+            EXPECT_EQ(std::to_integer<int>(samples[1]), 8) << c.what;
+        }
+    }
+}
+
+TEST(WaveSamples, AcceptsTheCarriedMusicAsALongPiece) {
+    std::span<const std::byte> samples = waveSamples(findResource(L"WAVE", L"102"));
+    constexpr std::size_t BYTES_PER_SECOND = 44100 * 4;
+    EXPECT_GE(samples.size(), 30 * BYTES_PER_SECOND);
+    EXPECT_EQ(samples.size() % 4, 0u);
+}
+
+// The disk driver writes what the device plays, in real time, to this file.
+const std::filesystem::path& playedFile() {
+    static const std::filesystem::path path = [] {
+        auto file = std::filesystem::temp_directory_path() /
+                    ("warrens-music-test-" + std::to_string(getpid()) + ".raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(playedFile(), ignored);
+        });
+        return file;
+    }();
+    return path;
+}
+
+struct Frame {
+    std::int16_t left;
+    std::int16_t right;
+    bool operator==(const Frame&) const = default;
+};
+
+// A piece whose every frame tells its own index: frame i is (i + 1, -(i + 1)).
+std::vector<Frame> countingPiece(int frames) {
+    std::vector<Frame> piece;
+    for (int i = 0; i < frames; ++i) {
+        piece.push_back({static_cast<std::int16_t>(i + 1), static_cast<std::int16_t>(-(i + 1))});
+    }
+    return piece;
+}
+
+std::span<const std::byte> bytesOf(const std::vector<Frame>& piece) {
+    return std::as_bytes(std::span(piece));
+}
+
+std::vector<Frame> playedSince(std::uintmax_t offset) {
+    std::ifstream in(playedFile(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<Frame> frames;
+    Frame frame{};
+    while (in.read(reinterpret_cast<char*>(&frame), sizeof frame)) {
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::uintmax_t playedSoFar() {
+    std::error_code ignored;
+    auto size = std::filesystem::file_size(playedFile(), ignored);
+    return ignored ? 0 : size;
+}
+
+// Reads the sound frame by frame as positions in the piece. Every sounding frame must be
+// the one after the previous (the piece looping round without a gap) or the piece's first.
+struct Reading {
+    int unknownFrames = 0;
+    int restarts = 0; // first frames where the piece did not come round by itself
+    int sounding = 0;
+    int gaps = 0; // silences between two sounding stretches
+    bool startsAtTheBeginning = false;
+};
+
+Reading read(const std::vector<Frame>& played, const std::vector<Frame>& piece) {
+    Reading reading;
+    const Frame silence{0, 0};
+    std::size_t next = 0;
+    bool inSilence = false;
+    for (const Frame& frame : played) {
+        if (frame == silence) {
+            inSilence = true;
+            continue;
+        }
+        if (reading.sounding == 0) {
+            reading.startsAtTheBeginning = frame == piece[0];
+        } else if (inSilence) {
+            ++reading.gaps;
+        }
+        inSilence = false;
+        ++reading.sounding;
+        if (frame == piece[next]) {
+            next = (next + 1) % piece.size();
+        } else if (frame == piece[0]) {
+            ++reading.restarts;
+            next = 1;
+        } else {
+            ++reading.unknownFrames;
+        }
+    }
+    return reading;
+}
+
+TEST(Music, LoopsThePieceWithoutAGap) {
+    playedFile();
+    std::uintmax_t before = playedSoFar();
+    const std::vector<Frame> piece = countingPiece(1000);
+    startMusicFrom(bytesOf(piece));
+    std::this_thread::sleep_for(400ms);
+    stopMusic();
+    std::this_thread::sleep_for(200ms);
+    Reading reading = read(playedSince(before), piece);
+    EXPECT_TRUE(reading.startsAtTheBeginning);
+    EXPECT_GE(reading.sounding, 3 * 1000);
+    EXPECT_EQ(reading.restarts, 0);
+    EXPECT_EQ(reading.gaps, 0);
+    EXPECT_EQ(reading.unknownFrames, 0);
+}
+
+TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
+    playedFile();
+    std::uintmax_t before = playedSoFar();
+    // Longer than what plays in a go, so coming round by itself cannot pass for a restart.
+    const std::vector<Frame> piece = countingPiece(30000);
+    startMusicFrom(bytesOf(piece));
+    std::this_thread::sleep_for(300ms);
+    stopMusic();
+    std::this_thread::sleep_for(300ms);
+    startMusicFrom(bytesOf(piece));
+    std::this_thread::sleep_for(300ms);
+    stopMusic();
+    std::this_thread::sleep_for(200ms);
+    Reading reading = read(playedSince(before), piece);
+    EXPECT_TRUE(reading.startsAtTheBeginning);
+    EXPECT_EQ(reading.restarts, 1);
+    EXPECT_EQ(reading.unknownFrames, 0);
+    EXPECT_GT(reading.sounding, 2 * 4096);
+}
+
+TEST(MusicDeathTest, StoppingWhenNothingPlaysTouchesNoSoundDevice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto stopTwice = [] {
+        stopMusic();
+        stopMusic();
+        std::exit(SDL_WasInit(SDL_INIT_AUDIO) == 0 ? 0 : 2);
+    };
+    EXPECT_EXIT(stopTwice(), testing::ExitedWithCode(0), "");
+}
+
+TEST(MusicDeathTest, WithoutASoundDeviceTheGamePlaysOnSilently) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto startWithoutDevice = [] {
+        // A driver that exists but finds no device, as on a machine without sound.
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("ALSA_CONFIG_PATH", "/dev/null", 1);
+        startMusic();
+        stopMusic();
+        startMusic();
+        std::exit(0);
+    };
+    EXPECT_EXIT(startWithoutDevice(), testing::ExitedWithCode(0),
+                testing::Matcher<const std::string&>(std::string()));
+}
+
+} // namespace
