@@ -76,6 +76,7 @@ std::string programName() {
 }
 
 [[noreturn]] void failToOpen(const std::string& why) {
+    SDL_Quit();
     endProgram("cannot open the game window: " + why);
 }
 
