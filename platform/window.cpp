@@ -20,7 +20,8 @@ SDL_Window* window = nullptr;
 bool drawnSincePresent = false;
 // The window system lost what the window showed (it was covered, say): show it all again.
 bool wholeWindowLost = false;
-// The window got another size than ours: its surface is new and must be cleared first.
+// The window's surface is new (first shown, or resized by a window manager): send the whole
+// canvas, with black beyond it.
 bool surfaceResized = false;
 struct sigaction sigintBefore {};
 
@@ -104,7 +105,7 @@ void chooseVideoDriver() {
 int onXError(Display* display, XErrorEvent* error) {
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
-    endProgram(std::string("the game window is gone (") + text + ")");
+    endProgram(std::string("lost the game window (X error: ") + text + ")");
 }
 
 int onXIoError(Display*) {

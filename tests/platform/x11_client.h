@@ -1,0 +1,6 @@
+// Another X client acting on the game's window, kept apart from the game's own headers (Xlib
+// has a KeyCode of its own).
+#pragma once
+
+// Destroys the game's window through a connection of its own to the same display.
+void destroyGameWindowFromOutside();

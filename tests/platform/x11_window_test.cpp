@@ -1,0 +1,105 @@
+// The game window on a real X server (a private Xvfb): when the window or the display goes
+// away from outside, the program ends at once with status 1 and one line.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/kit.h"
+#include "platform/services.h"
+#include "platform/window.h"
+#include "tests/platform/x11_client.h"
+
+namespace {
+
+// A virtual X server of our own on a free display number, gone with the test.
+struct VirtualServer {
+    pid_t pid = -1;
+    std::string display;
+};
+
+VirtualServer startVirtualServer() {
+    int numberPipe[2];
+    if (pipe(numberPipe) != 0) {
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(numberPipe[0]);
+        std::string fd = std::to_string(numberPipe[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x900x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(numberPipe[1]);
+    char number[16] = "";
+    ssize_t got = pid > 0 ? read(numberPipe[0], number, sizeof number - 1) : -1;
+    close(numberPipe[0]);
+    if (got <= 0) {
+        return {};
+    }
+    return {pid, ":" + std::to_string(std::atoi(number))};
+}
+
+void stopVirtualServer(const VirtualServer& server) {
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+}
+
+// Opens the window on `display`, lets `strike` take it away, then keeps polling and pausing
+// as the game does; a program still running two seconds later ends with status 0.
+template <typename Strike> void openStrikeAndPlayOn(const std::string& display, Strike strike) {
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", display.c_str(), 1);
+    openWindow(1400, 820, WINDOW_NO_CLOSE);
+    strike();
+    for (int pass = 0; pass < 40; ++pass) {
+        setFillColor(0x00FF00);
+        fillRect(pass, pass, pass + 10, pass + 10);
+        keyTapped(KEY_W);
+        keyTapped(KEY_S);
+        sleepMs(50);
+    }
+    std::exit(0);
+}
+
+class X11WindowDeathTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        // The server belongs to this process: the child that dies is a fork of it.
+        GTEST_FLAG_SET(death_test_style, "fast");
+        server = startVirtualServer();
+        if (server.pid <= 0) {
+            GTEST_SKIP() << "Xvfb could not be started";
+        }
+    }
+    void TearDown() override {
+        if (server.pid > 0) {
+            stopVirtualServer(server);
+        }
+    }
+    VirtualServer server;
+};
+
+TEST_F(X11WindowDeathTest, AWindowDestroyedFromOutsideEndsTheProgram) {
+    EXPECT_EXIT(openStrikeAndPlayOn(server.display, destroyGameWindowFromOutside),
+                testing::ExitedWithCode(1),
+                "^sdl_platform_tests: (lost the game window|the game window was destroyed from "
+                "outside)[^\n]*\n$");
+}
+
+TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
+    pid_t serverPid = server.pid;
+    auto stopTheServer = [serverPid] {
+        kill(serverPid, SIGKILL);
+        sleepMs(100);
+    };
+    EXPECT_EXIT(openStrikeAndPlayOn(server.display, stopTheServer), testing::ExitedWithCode(1),
+                "^sdl_platform_tests: lost the connection to the display\n$");
+}
+
+} // namespace
