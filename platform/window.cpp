@@ -131,6 +131,23 @@ void removeCloseCommand() {
                     reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
+void onSystemEvent(const SDL_SysWMmsg& message) {
+    if (message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == DestroyNotify &&
+        message.msg.x11.event.xdestroywindow.window == xWindow) {
+        endProgram("the game window was destroyed from outside");
+    }
+}
+
+// Sees the X events before they are queued: a destroyed window ends the program; the rest
+// are dropped, so that they never wake a waiting game.
+int filterSystemEvents(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) {
+        return 1;
+    }
+    onSystemEvent(*event->syswm.msg);
+    return 0;
+}
+
 // On X11: end the program when the window or the display goes away from outside. Xlib's own
 // answer depends on what SDL happens to do next; this one is a single line, always.
 void watchX11Window(int flags) {
@@ -146,6 +163,7 @@ void watchX11Window(int flags) {
     XSetWindowBackground(xDisplay, xWindow, BlackPixel(xDisplay, DefaultScreen(xDisplay)));
     xErrorHandlerBefore = XSetErrorHandler(onXError);
     xIoErrorHandlerBefore = XSetIOErrorHandler(onXIoError);
+    SDL_SetEventFilter(filterSystemEvents, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     if ((flags & WINDOW_NO_CLOSE) != 0) {
         removeCloseCommand();
@@ -157,6 +175,7 @@ void unwatchX11Window() {
         return;
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    SDL_SetEventFilter(nullptr, nullptr);
     XSetErrorHandler(xErrorHandlerBefore);
     XSetIOErrorHandler(xIoErrorHandlerBefore);
     xDisplay = nullptr;
@@ -286,13 +305,6 @@ void onWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
-void onSystemEvent(const SDL_SysWMmsg& message) {
-    if (message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == DestroyNotify &&
-        message.msg.x11.event.xdestroywindow.window == xWindow) {
-        endProgram("the game window was destroyed from outside");
-    }
-}
-
 void handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -301,9 +313,6 @@ void handle(const SDL_Event& event) {
         break;
     case SDL_WINDOWEVENT:
         onWindowEvent(event.window);
-        break;
-    case SDL_SYSWMEVENT:
-        onSystemEvent(*event.syswm.msg);
         break;
     default:
         break;
