@@ -5,14 +5,12 @@
 #include "play/board.h"
 #include "play/campaign.h"
 #include "play/random_maze.h"
-#include "shell/menu_box.h"
+#include "shell/menu_screen.h"
 #include "shell/settings.h"
 #include "shell/settings_screen.h"
 #include "shell/texts.h"
 
 namespace {
-
-constexpr Color COLOR_TITLE = 0x000000;
 
 // The box stands beside the end of the longest row text, which is wider in English.
 int boxLeft() {
@@ -32,17 +30,7 @@ void runRow(int row) {
 } // namespace
 
 void drawMainMenu(int row) {
-    setTextBackColor(COLOR_BACKGROUND);
-    setFillColor(COLOR_BACKGROUND);
-    setLineColor(COLOR_BACKGROUND);
-    fillRect(0, 0, 1399, 819);
-
-    setTextColor(COLOR_TITLE);
-    setTextStyle(30, 0, KAI_FACE);
-    drawText(0, 0, toWide(textOf(TEXT_TITLE)));
-
-    setTextStyle(60, 0, KAI_FACE);
-    setTextColor(COLOR_MENU);
+    beginMenuScreen();
     drawText(50, 50, toWide(textOf(TEXT_MENU_CAMPAIGN)));
     drawText(50, 150, toWide(textOf(TEXT_MENU_RANDOM_MAP)));
     drawText(50, 250, toWide(textOf(TEXT_MENU_SETTINGS)));

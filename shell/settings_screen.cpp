@@ -4,13 +4,12 @@
 #include "platform/services.h"
 #include "play/board.h"
 #include "shell/main_menu.h"
-#include "shell/menu_box.h"
+#include "shell/menu_screen.h"
 #include "shell/settings.h"
 #include "shell/texts.h"
 
 namespace {
 
-constexpr Color COLOR_TITLE = 0x000000;
 // Unlike the main menu's, this box keeps its column in both languages.
 constexpr int BOX_LEFT = 1000;
 
@@ -48,17 +47,7 @@ void stepSetting(int row) {
 } // namespace
 
 void drawSettingsScreen(int row) {
-    setTextBackColor(COLOR_BACKGROUND);
-    setFillColor(COLOR_BACKGROUND);
-    setLineColor(COLOR_BACKGROUND);
-    fillRect(0, 0, 1399, 819);
-
-    setTextColor(COLOR_TITLE);
-    setTextStyle(30, 0, KAI_FACE);
-    drawText(0, 0, toWide(textOf(TEXT_TITLE)));
-
-    setTextStyle(60, 0, KAI_FACE);
-    setTextColor(COLOR_MENU);
+    beginMenuScreen();
     for (const ScreenText& text : SCREEN_TEXTS) {
         const int id = text.id + (text.offset != nullptr ? *text.offset : 0);
         drawText(text.x, text.y, toWide(textOf(id)));

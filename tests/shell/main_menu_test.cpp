@@ -128,4 +128,35 @@ TEST_F(MainMenu, TheFourthLineCannotBeSelected) {
     EXPECT_EQ(log.back(), ROW_3);
 }
 
+TEST_F(MainMenu, AScreenComesBackToTheWholeMenuOnItsRowAndKeepsItsEscToItself) {
+    scriptRandom([] { return 0; });
+    scriptKeys({{.taps = {KEY_S}}, {.taps = {KEY_H}}, {.taps = {KEY_ESC}}});
+    // The random maze takes the one Esc, so the menu has to be stopped from outside.
+    EXPECT_THROW(runMainMenu(), ScriptExhausted);
+    const Log& log = kitLog();
+    auto redraw = std::find(log.rbegin(), log.rend(), "fillRect(0,0,1399,819)");
+    ASSERT_NE(redraw, log.rend());
+    Log menu(redraw.base() - 1, log.end());
+    ASSERT_EQ(menu.size(), CHINESE_ENTRY.size() - 3);
+    EXPECT_EQ(menu.back(), ROW_2);
+    EXPECT_NE(std::find(log.begin(), log.end(), "drawText(0,0,随机地图)"), log.end());
+}
+
+TEST_F(MainMenu, AnEscTappedDuringAScreensClosingPauseEndsTheMenuAfterItsRedraw) {
+    // Always drawing 0 carves rows 1, 3 and 5 joined down column 1: the exit is four cells
+    // down and four to the right.
+    scriptRandom([] { return 0; });
+    std::vector<ScriptStep> steps = {{.taps = {KEY_S}}, {.taps = {KEY_H}}};
+    for (int key : {KEY_S, KEY_S, KEY_S, KEY_S, KEY_D, KEY_D, KEY_D, KEY_D}) {
+        steps.push_back({.taps = {key}});
+    }
+    steps.push_back({.taps = {KEY_ESC}, .duringSleep = true});
+    scriptKeys(std::move(steps));
+    runMainMenu();
+    const Log& log = kitLog();
+    auto pause = std::find(log.begin(), log.end(), "sleepMs(1000)");
+    ASSERT_NE(pause, log.end());
+    EXPECT_EQ(Log(pause + 1, log.end()).back(), ROW_2) << "the menu was redrawn, then left";
+}
+
 } // namespace

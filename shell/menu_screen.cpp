@@ -1,12 +1,14 @@
-#include "shell/menu_box.h"
+#include "shell/menu_screen.h"
 
 #include "platform/kit.h"
 #include "platform/services.h"
 #include "play/board.h"
 #include "shell/main_menu.h"
+#include "shell/texts.h"
 
 namespace {
 
+constexpr Color COLOR_TITLE = 0x000000;
 constexpr int FIRST_ROW = 1;
 constexpr int LAST_ROW = 3;
 
@@ -19,6 +21,20 @@ void moveBoxTo(int* row, int newRow, int left) {
 }
 
 } // namespace
+
+void beginMenuScreen() {
+    setTextBackColor(COLOR_BACKGROUND);
+    setFillColor(COLOR_BACKGROUND);
+    setLineColor(COLOR_BACKGROUND);
+    fillRect(0, 0, 1399, 819);
+
+    setTextColor(COLOR_TITLE);
+    setTextStyle(30, 0, KAI_FACE);
+    drawText(0, 0, toWide(textOf(TEXT_TITLE)));
+
+    setTextStyle(60, 0, KAI_FACE);
+    setTextColor(COLOR_MENU);
+}
 
 void drawMenuBox(int row, int left) {
     fillRect(left, row * 100 - 30, left + 20, row * 100 - 10);
