@@ -5,10 +5,12 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/canvas.h"
@@ -237,6 +239,20 @@ void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
     }
 }
 
+// Faults a new surface's pages in at one go instead of one by one as the first copy touches
+// them: a few milliseconds off the first frame. Older kernels refuse, and nothing is lost.
+void prefault(SDL_Surface* surface) {
+#ifdef MADV_POPULATE_WRITE
+    const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = start & ~(page - 1);
+    const std::size_t length =
+        start - first +
+        static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
+    madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
+#endif
+}
+
 // A window larger than ours shows black beyond the canvas.
 void clearBeyondCanvas(SDL_Surface* surface) {
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
@@ -269,6 +285,9 @@ void present() {
                   damage.bottom - damage.top + 1};
     if (wholeWindowLost || surfaceResized) {
         area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+    }
+    if (surfaceResized) {
+        prefault(surface);
     }
     const SDL_Rect whole{0, 0, surface->w, surface->h};
     SDL_Rect shown{};
