@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/music.h"
@@ -130,6 +131,13 @@ TEST(WaveSamples, AcceptsTheCarriedMusicAsALongPiece) {
     EXPECT_EQ(samples.size() % 4, 0u);
 }
 
+const std::filesystem::path& playedFile();
+
+void removePlayedFile() {
+    std::error_code ignored;
+    std::filesystem::remove(playedFile(), ignored);
+}
+
 // The disk driver writes what the device plays, in real time, to this file.
 const std::filesystem::path& playedFile() {
     static const std::filesystem::path path = [] {
@@ -137,12 +145,11 @@ const std::filesystem::path& playedFile() {
                     ("warrens-music-test-" + std::to_string(getpid()) + ".raw");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove(playedFile(), ignored);
-        });
         return file;
     }();
+    // Registered once the path exists, so that it runs before the path is destroyed.
+    static const int removal = std::atexit(removePlayedFile);
+    (void)removal;
     return path;
 }
 
