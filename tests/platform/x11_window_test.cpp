@@ -95,7 +95,7 @@ TEST_F(X11WindowDeathTest, AWindowDestroyedFromOutsideEndsTheProgram) {
 TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
     pid_t serverPid = server.pid;
     auto stopTheServer = [serverPid] {
-        kill(serverPid, SIGKILL);
+        kill(serverPid, SIGTERM);
         sleepMs(100);
     };
     EXPECT_EXIT(openStrikeAndPlayOn(server.display, stopTheServer), testing::ExitedWithCode(1),
