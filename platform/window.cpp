@@ -26,6 +26,7 @@ bool wholeWindowLost = false;
 // canvas, with black beyond it.
 bool surfaceResized = false;
 struct sigaction sigintBefore {};
+struct sigaction sigpipeBefore {};
 
 Display* xDisplay = nullptr;
 ::Window xWindow = 0;
@@ -387,10 +388,14 @@ void windowOpen(int width, int height, int flags) {
     watchX11Window(flags);
     SDL_ShowWindow(window);
 
+    // Ctrl+C in the terminal does not end the game while its window is open. A display that
+    // shuts down would end it by SIGPIPE, silently, on the next write to its socket: ignored,
+    // the write fails and the lost connection is reported like any other.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &sigintBefore);
+    sigaction(SIGPIPE, &ignore, &sigpipeBefore);
 
     // Whatever the canvas holds goes up whole at the first chance.
     surfaceResized = true;
@@ -405,6 +410,7 @@ void windowClose() {
     window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     sigaction(SIGINT, &sigintBefore, nullptr);
+    sigaction(SIGPIPE, &sigpipeBefore, nullptr);
     drawnSincePresent = wholeWindowLost = surfaceResized = false;
 }
 

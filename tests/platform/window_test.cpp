@@ -179,16 +179,20 @@ TEST_F(WindowDeathTest, WithoutADisplayTheProgramEndsWithStatusOneAndOneLine) {
                 "\\([^\n]*\\)\n$");
 }
 
-TEST_F(WindowDeathTest, InterruptIsIgnoredOnlyWhileTheWindowIsOpen) {
-    auto interruptTwice = [] {
-        openDummyWindow();
-        std::raise(SIGINT);
-        std::fputs("still running\n", stderr);
-        closeWindow();
-        std::raise(SIGINT);
-        std::exit(0);
-    };
-    EXPECT_EXIT(interruptTwice(), testing::KilledBySignal(SIGINT), "still running");
+TEST_F(WindowDeathTest, InterruptAndBrokenPipeAreIgnoredOnlyWhileTheWindowIsOpen) {
+    // SIGPIPE: what a display that shuts down would otherwise end the game with, silently.
+    for (int signal : {SIGINT, SIGPIPE}) {
+        auto signalTwice = [signal] {
+            openDummyWindow();
+            std::raise(signal);
+            std::fputs("still running\n", stderr);
+            closeWindow();
+            std::raise(signal);
+            std::exit(0);
+        };
+        EXPECT_EXIT(signalTwice(), testing::KilledBySignal(signal), "still running")
+            << strsignal(signal);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,13 +94,25 @@ TEST_F(X11WindowDeathTest, AWindowDestroyedFromOutsideEndsTheProgram) {
 }
 
 TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
-    pid_t serverPid = server.pid;
-    auto stopTheServer = [serverPid] {
-        kill(serverPid, SIGTERM);
-        sleepMs(100);
-    };
-    EXPECT_EXIT(openStrikeAndPlayOn(server.display, stopTheServer), testing::ExitedWithCode(1),
-                "^sdl_platform_tests: lost the connection to the display\n$");
+    // Killed, the server just drops the connection; shut down cleanly, as at log-out, it
+    // closes it while the game may be writing to it.
+    VirtualServer killed = startVirtualServer();
+    ASSERT_GT(killed.pid, 0);
+    const struct {
+        const VirtualServer& doomed;
+        int signal;
+    } cases[] = {{killed, SIGKILL}, {server, SIGTERM}};
+    for (const auto& c : cases) {
+        auto stopTheServer = [&c] {
+            kill(c.doomed.pid, c.signal);
+            sleepMs(100);
+        };
+        EXPECT_EXIT(openStrikeAndPlayOn(c.doomed.display, stopTheServer),
+                    testing::ExitedWithCode(1),
+                    "^sdl_platform_tests: lost the connection to the display\n$")
+            << strsignal(c.signal);
+    }
+    stopVirtualServer(killed);
 }
 
 } // namespace
