@@ -230,6 +230,40 @@ bool replaceFile(const std::string& path, const std::string& contents) {
     return true;
 }
 
+void setKey(std::vector<ProfileLine>* lines, std::string_view section, std::string_view key,
+            std::string_view value) {
+    std::string end = lineEndOf(*lines);
+    std::string entry{key};
+    entry += '=';
+    entry += value;
+
+    auto sectionPlace = findSection(*lines, section);
+    if (!sectionPlace) {
+        if (!lines->empty() && lines->back().end.empty()) {
+            lines->back().end = end;
+        }
+        std::string header = "[";
+        header += section;
+        header += ']';
+        lines->push_back({header, end});
+        lines->push_back({entry, end});
+    } else if (auto keyPlace = findKey(*lines, *sectionPlace, key)) {
+        std::string& text = (*lines)[keyPlace->line].text;
+        text.resize(keyPlace->valueStart);
+        text += value;
+    } else {
+        // After the section's last non-blank line, as the key's neighbours stand.
+        size_t at = sectionPlace->end;
+        while (at > sectionPlace->header + 1 && trim((*lines)[at - 1].text).empty()) {
+            --at;
+        }
+        if ((*lines)[at - 1].end.empty()) {
+            (*lines)[at - 1].end = end;
+        }
+        lines->insert(lines->begin() + static_cast<long>(at), {entry, end});
+    }
+}
+
 } // namespace
 
 int readProfileInt(const std::string& path, std::string_view section, std::string_view key,
@@ -260,35 +294,14 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     }
     bool hadMark;
     std::vector<ProfileLine> lines = parseLines(*before, &hadMark);
-    std::string end = lineEndOf(lines);
-    std::string entry = std::string(key) + "=" + std::string(value);
-
-    auto sectionPlace = findSection(lines, section);
-    if (!sectionPlace) {
-        if (!lines.empty() && lines.back().end.empty()) {
-            lines.back().end = end;
-        }
-        lines.push_back({"[" + std::string(section) + "]", end});
-        lines.push_back({entry, end});
-    } else if (auto keyPlace = findKey(lines, *sectionPlace, key)) {
-        ProfileLine& line = lines[keyPlace->line];
-        line.text = line.text.substr(0, keyPlace->valueStart) + std::string(value);
-    } else {
-        // After the section's last non-blank line, as the key's neighbours stand.
-        size_t at = sectionPlace->end;
-        while (at > sectionPlace->header + 1 && trim(lines[at - 1].text).empty()) {
-            --at;
-        }
-        if (lines[at - 1].end.empty()) {
-            lines[at - 1].end = end;
-        }
-        lines.insert(lines.begin() + static_cast<long>(at), {entry, end});
-    }
+    setKey(&lines, section, key, value);
 
     std::string after = hadMark ? std::string(BYTE_ORDER_MARK) : "";
     for (const ProfileLine& line : lines) {
-        after += line.text + line.end;
+        after += line.text;
+        after += line.end;
     }
+    // Rewriting an unchanged file would cost a disk flush at every start for nothing.
     if (*before == after) {
         return true;
     }
