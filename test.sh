@@ -10,9 +10,9 @@ werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 jobs=$(nproc)
 
-cmake -S . -B build -DWARRENS_WERROR=$werror >/dev/null
+cmake -S . -B build -DBUILD_TESTING=ON -DWARRENS_WERROR=$werror >/dev/null
 cmake --build build --parallel "$jobs"
-cmake -S . -B build-sanitize -DWARRENS_WERROR=$werror -DWARRENS_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DBUILD_TESTING=ON -DWARRENS_WERROR=$werror -DWARRENS_SANITIZE=ON >/dev/null
 cmake --build build-sanitize --parallel "$jobs"
 
 ctest --test-dir build-sanitize --label-regex unit --output-on-failure --parallel "$jobs"
