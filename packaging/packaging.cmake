@@ -84,5 +84,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries' packages (SDL2, SDL2_ttf, fontconfig, the C and C++ run-times) are read off
 # the program by dpkg-shlibdeps; the Kai face is found by fontconfig at run time, so it is named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-arphic-ukai)
+# fontconfig brings fc-cache, without which every start scans all the fonts on the machine.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-arphic-ukai")
 include(CPack)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake make pkg-config
     libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev
-    fonts-arphic-ukai
+    fontconfig fonts-arphic-ukai
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(

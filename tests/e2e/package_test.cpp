@@ -384,7 +384,7 @@ TEST(Package, DeclaresItselfAndHoldsTheGameWithItsDesktopFiles) {
     // every name given must also be a real package, which this machine has installed.
     const std::set<std::string> depends = dependencyNames(controlField(package, "Depends"));
     for (const char* needed : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0",
-                               "libfontconfig1", "fonts-arphic-ukai"}) {
+                               "libfontconfig1", "fontconfig", "fonts-arphic-ukai"}) {
         EXPECT_TRUE(depends.contains(needed)) << needed;
     }
     for (const std::string& name : depends) {
