@@ -137,6 +137,23 @@ TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
     EXPECT_EQ(status->code, 0);
 }
 
+TEST(Keys, AnEnglishFileMovesTheBoxToItsColumnAndEscLeavesTheFileAsItWas) {
+    const std::string ini = "; mine\r\n[Settings]\r\nlanguage = 1\r\nrandom map=2\r\nbgm=0\r\n";
+    GameOptions options;
+    options.ini = ini;
+    Session session(options);
+    ASSERT_NE(session.window, NO_WINDOW);
+    ASSERT_TRUE(session.waitFor({1001, 71, 19, 19}, MENU_BLUE));
+    session.tap(XK_s);
+    ASSERT_TRUE(session.waitFor({1001, 171, 19, 19}, MENU_BLUE));
+    EXPECT_TRUE(session.grab().all({1001, 71, 19, 19}, WHITE)) << "the box left row 1";
+    session.tap(XK_Escape);
+    const auto status = session.game.waitExit();
+    ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
+    EXPECT_TRUE(status->exited && status->code == 0);
+    EXPECT_EQ(session.game.readFile("warrens.ini"), ini);
+}
+
 TEST(Keys, AHeldKeyRepeats) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
