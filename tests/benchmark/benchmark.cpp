@@ -3,7 +3,9 @@
 // installed, it is measured the same way in the same run for comparison.
 //
 // Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--cutemaze PATH|none] [--shots DIR]
+#include "board_view.h"
 #include "harness.h"
+#include "png.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,8 +29,6 @@
 using namespace e2e;
 
 namespace {
-
-constexpr Color MENU_BLUE = rgb(30, 144, 255);
 
 struct Config {
     int taps = 24;
@@ -252,7 +252,7 @@ struct Subject {
 
 bool menuShown(Display* x, Window window) {
     const Picture box = grab(x, window, Rect{500, 70, 21, 21});
-    return box.all({501, 71, 19, 19}, MENU_BLUE) && box.at(500, 70) == WHITE &&
+    return box.all(boxInside(500, 1), MENU_BLUE) && box.at(500, 70) == WHITE &&
            grab(x, window, Rect{1399, 819, 1, 1}).at(1399, 819) == WHITE;
 }
 

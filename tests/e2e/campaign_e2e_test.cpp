@@ -1,5 +1,6 @@
 // The real binary on a virtual X server: the campaign from the main menu, through the
 // corridor and its levels, with real keys.
+#include "board_view.h"
 #include "harness.h"
 
 #include <X11/keysym.h>
@@ -10,51 +11,6 @@
 using namespace e2e;
 
 namespace {
-
-constexpr Color WALL = rgb(112, 187, 255);
-constexpr Color MARKER = rgb(226, 31, 31);
-constexpr Color BANNER_TEXT = rgb(45, 48, 51);
-constexpr Color MENU_BLUE = rgb(30, 144, 255);
-
-struct Cell {
-    int row;
-    int column;
-};
-
-Rect cellArea(Cell cell, int size = 26) {
-    return {cell.column * size, cell.row * size, size, size};
-}
-
-int countIf(const Picture& picture, const Rect& area, const std::function<bool(Color)>& test) {
-    int found = 0;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            found += test(picture.at(x, y)) ? 1 : 0;
-        }
-    }
-    return found;
-}
-
-// The figure stands there: a good part of the cell is in colours no board uses.
-bool showsFigure(const Picture& picture, Cell cell, int size = 26) {
-    int figure = countIf(picture, cellArea(cell, size), [](Color c) {
-        return c != WHITE && c != WALL && c != MARKER && c != UNSEEN;
-    });
-    return figure > size * size / 8;
-}
-
-// A red marker square: its ring and most of it red.
-bool showsMarker(const Picture& picture, Cell cell, int size = 26) {
-    Rect area = cellArea(cell, size);
-    int red = countIf(picture, area, [](Color c) { return c == MARKER; });
-    return picture.at(area.x, area.y) == MARKER &&
-           picture.at(area.x + size - 1, area.y + size - 1) == MARKER && red > size * size / 2;
-}
-
-bool waitForPicture(const Session& session, const std::function<bool(const Picture&)>& test,
-                    Millis timeout = Millis(5000)) {
-    return waitUntil([&] { return test(session.grab()); }, timeout);
-}
 
 constexpr Cell CORRIDOR_START = {1, 1};
 const Cell CORRIDOR_MARKERS[8] = {{1, 4}, {3, 4},  {5, 4},  {7, 4},
@@ -94,45 +50,6 @@ bool showsBanner(const Picture& picture, int columns, const Picture& caption) {
     return text > 20 && text + wall == strip.width * strip.height && changed > 20;
 }
 
-bool showsMenu(const Picture& picture, int boxLeft) {
-    return picture.all({boxLeft + 1, 71, 19, 19}, MENU_BLUE);
-}
-
-struct Key {
-    unsigned long keysym;
-    int rowStep;
-    int columnStep;
-};
-const Key D = {XK_d, 0, 1};
-const Key A = {XK_a, 0, -1};
-const Key S = {XK_s, 1, 0};
-const Key W = {XK_w, -1, 0};
-const Key RIGHT = {XK_Right, 0, 1};
-const Key DOWN = {XK_Down, 1, 0};
-const Key UP = {XK_Up, -1, 0};
-
-// Taps each key once its previous move shows, so no tap merges with the next of its key.
-// Returns false at the first move that did not show; `after` may name the screen the last
-// move leads to instead of the figure's next cell.
-bool walk(Session& session, Cell* at, const std::vector<Key>& keys,
-          const std::function<bool(const Picture&)>& after = {}) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        Cell next = {at->row + keys[i].rowStep, at->column + keys[i].columnStep};
-        session.tap(keys[i].keysym);
-        bool last = i + 1 == keys.size();
-        auto arrived = [&](const Picture& p) {
-            return last && after ? after(p) : showsFigure(p, next) && !showsFigure(p, *at);
-        };
-        if (!waitForPicture(session, arrived)) {
-            ADD_FAILURE() << "move " << i << " to " << next.row << "," << next.column
-                          << " did not show";
-            return false;
-        }
-        *at = next;
-    }
-    return true;
-}
-
 TEST(Campaign, FromTheMenuTheFirstLevelIsWonAndTheCorridorComesBackWithTheFigureOnItsMarker) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
@@ -143,13 +60,16 @@ TEST(Campaign, FromTheMenuTheFirstLevelIsWonAndTheCorridorComesBackWithTheFigure
 
     Cell at = CORRIDOR_START;
     // The third step lands on the first marker and opens level 1 with the figure on its start.
-    ASSERT_TRUE(walk(session, &at, {D, RIGHT, D}, [](const Picture& p) {
-        return showsFigure(p, {1, 2}) && showsMarker(p, {1, 5}) && p.all(cellArea({1, 4}), WHITE);
-    }));
+    ASSERT_EQ(walk(session, &at, {D, RIGHT, D},
+                   [](const Picture& p) {
+                       return showsFigure(p, {1, 2}) && showsMarker(p, {1, 5}) &&
+                              p.all(cellArea({1, 4}), WHITE);
+                   }),
+              "");
 
     const Picture caption = session.grab(topRow(6));
     Cell inLevel = {1, 2};
-    ASSERT_TRUE(walk(session, &inLevel, {A, S, DOWN, D, S, D, RIGHT, W, UP, W}));
+    ASSERT_EQ(walk(session, &inLevel, {A, S, DOWN, D, S, D, RIGHT, W, UP, W}), "");
     session.tap(XK_d);
     Clock::time_point won;
     ASSERT_TRUE(waitUntil([&] {
@@ -213,7 +133,7 @@ TEST(Campaign, EveryLevelLeftWithF11LeadsToCompliteAndBackToTheMenu) {
     std::vector<Key> leg = {D, D, D};
     for (int level = 1; level <= 8; ++level) {
         SCOPED_TRACE(level);
-        ASSERT_TRUE(walk(session, &at, leg, LEVEL_SHOWN[level - 1]));
+        ASSERT_EQ(walk(session, &at, leg, LEVEL_SHOWN[level - 1]), "");
         session.tap(XK_F11);
         Cell marker = CORRIDOR_MARKERS[level - 1];
         ASSERT_TRUE(waitForPicture(session, [marker](const Picture& p) {
@@ -224,10 +144,13 @@ TEST(Campaign, EveryLevelLeftWithF11LeadsToCompliteAndBackToTheMenu) {
 
     const Picture caption = session.grab(topRow(9));
     Clock::time_point done;
-    ASSERT_TRUE(walk(session, &at, {A, A, A, A}, [&](const Picture& p) {
-        done = Clock::now();
-        return showsBanner(p, 9, caption) && showsFigure(p, {15, 0});
-    })) << "no \"COMPLITE!\" at the corridor's exit";
+    ASSERT_EQ(walk(session, &at, {A, A, A, A},
+                   [&](const Picture& p) {
+                       done = Clock::now();
+                       return showsBanner(p, 9, caption) && showsFigure(p, {15, 0});
+                   }),
+              "")
+        << "no \"COMPLITE!\" at the corridor's exit";
     ASSERT_TRUE(waitForPicture(session, [](const Picture& p) { return showsMenu(p, 1000); }));
     EXPECT_GE(Clock::now() - done, Millis(1800)) << "the banner was not held for its pause";
 }

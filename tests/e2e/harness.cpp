@@ -19,7 +19,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <zlib.h>
 
 extern char** environ;
 
@@ -95,20 +94,6 @@ std::optional<unsigned long> cardinalProperty(Display* display, Window window, A
 // test process, which Xlib's default handler would do: the request just reads nothing.
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
-}
-
-void appendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<char>(value >> shift & 0xFF));
-    }
-}
-
-void appendChunk(std::string& out, const char* type, const std::string& data) {
-    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    appendBigEndian(out, static_cast<std::uint32_t>(
-                             crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
 } // namespace
@@ -487,40 +472,6 @@ Picture grab(Display* display, Window window, std::optional<Rect> area) {
     }
     XDestroyImage(image);
     return picture;
-}
-
-bool writePng(const Picture& picture, const std::filesystem::path& path) {
-    std::string raw;
-    raw.reserve(static_cast<std::size_t>(picture.height) * (1 + 3 * picture.width));
-    for (int y = 0; y < picture.height; ++y) {
-        raw.push_back(0); // no filter
-        for (int x = 0; x < picture.width; ++x) {
-            const Color color = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-            raw.push_back(static_cast<char>(color & 0xFF));
-            raw.push_back(static_cast<char>(color >> 8 & 0xFF));
-            raw.push_back(static_cast<char>(color >> 16 & 0xFF));
-        }
-    }
-    uLongf packedSize = compressBound(raw.size());
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK) {
-        return false;
-    }
-    packed.resize(packedSize);
-
-    std::string header;
-    appendBigEndian(header, static_cast<std::uint32_t>(picture.width));
-    appendBigEndian(header, static_cast<std::uint32_t>(picture.height));
-    header +=
-        std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
-    std::string file = "\x89PNG\r\n\x1a\n";
-    appendChunk(file, "IHDR", header);
-    appendChunk(file, "IDAT", packed);
-    appendChunk(file, "IEND", "");
-    std::ofstream out(path, std::ios::binary);
-    out << file;
-    return static_cast<bool>(out.flush());
 }
 
 Session::Session(GameOptions options, int screenWidth, int screenHeight)

@@ -151,9 +151,6 @@ void tapKey(Display* display, unsigned long keysym);
 // outside the screen read UNSEEN.
 Picture grab(Display* display, Window window, std::optional<Rect> area = std::nullopt);
 
-// Writes an RGB PNG; false when the file cannot be written.
-bool writePng(const Picture& picture, const std::filesystem::path& path);
-
 // The usual start of a test: a display, the game on it, its window found and focused.
 struct Session {
     explicit Session(GameOptions options = {}, int screenWidth = 1400, int screenHeight = 900);

@@ -3,6 +3,7 @@
 // also proves that every dependency it names can be met, and purged again afterwards; without
 // root, or when a warrens package is already installed, it is unpacked into a throw-away
 // directory instead and the machine is left alone.
+#include "board_view.h"
 #include "harness.h"
 
 #include <X11/keysym.h>
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Color MENU_BLUE = rgb(30, 144, 255);
 const std::string APP_ID = WARRENS_APP_ID;
 
 struct Ran {
@@ -515,7 +515,7 @@ TEST(InstalledPackage, PassesTheValidatorsAndStartsToItsMenu) {
         options.binary = binary;
         Session session(options);
         ASSERT_NE(session.window, NO_WINDOW) << session.game.standardError();
-        EXPECT_TRUE(session.waitFor({501, 71, 19, 19}, MENU_BLUE)) << session.game.standardError();
+        EXPECT_TRUE(session.waitFor(boxInside(500, 1), MENU_BLUE)) << session.game.standardError();
         const Picture screen = session.grab();
         for (const Rect& white : {Rect{500, 70, 21, 1}, Rect{500, 90, 21, 1}, Rect{500, 70, 1, 21},
                                   Rect{520, 70, 1, 21}, Rect{1200, 700, 200, 120}}) {

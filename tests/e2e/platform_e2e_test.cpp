@@ -1,4 +1,5 @@
 // The real binary on a virtual X server: the window, the first screen, keys, signals and music.
+#include "board_view.h"
 #include "harness.h"
 
 #include <X11/keysym.h>
@@ -14,49 +15,6 @@
 using namespace e2e;
 
 namespace {
-
-constexpr Color MENU_BLUE = rgb(30, 144, 255);
-
-// The menu's selection box at `row` for Chinese: x 500..520, y row*100-30 .. row*100-10,
-// blue inside a one-pixel white ring.
-Rect boxInside(int row) {
-    return {501, row * 100 - 29, 19, 19};
-}
-
-// The column of the three box positions, ring included.
-const Rect BOX_COLUMN = {500, 70, 21, 221};
-
-bool boxOnlyAt(const Picture& picture, int row) {
-    for (int r = 1; r <= 3; ++r) {
-        const Rect ring = {500, r * 100 - 30, 21, 21};
-        const Rect inside = boxInside(r);
-        for (int y = ring.y; y < ring.y + ring.height; ++y) {
-            for (int x = ring.x; x < ring.x + ring.width; ++x) {
-                const bool in = x >= inside.x && x < inside.x + inside.width && y >= inside.y &&
-                                y < inside.y + inside.height;
-                const Color want = in && r == row ? MENU_BLUE : WHITE;
-                if (picture.at(x, y) != want) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}
-
-bool waitForBox(const Session& session, int row) {
-    return waitUntil([&] { return boxOnlyAt(session.grab(BOX_COLUMN), row); });
-}
-
-int count(const Picture& picture, const Rect& area, Color color) {
-    int found = 0;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            found += picture.at(x, y) == color;
-        }
-    }
-    return found;
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -102,14 +60,14 @@ TEST(Startup, WindowIsTitledWarrensAndHasTheDrawingAreaSize) {
 TEST(Startup, FirstRunShowsTheChineseMenuAndCreatesTheSettingsFile) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(waitForBox(session, 1));
+    ASSERT_TRUE(waitForBox(session, 500, 1));
     const Picture picture = session.grab();
     // Below the title nothing is drawn right of the English box column or below the fourth line.
     EXPECT_TRUE(picture.all({1021, 30, 379, 790}, WHITE));
     EXPECT_TRUE(picture.all({0, 450, 1400, 370}, WHITE));
     // The title in black along the top, the four lines in the menu's blue left of the box.
-    EXPECT_GT(count(picture, {0, 0, 1400, 30}, BLACK), 200);
-    EXPECT_GT(count(picture, {50, 50, 440, 360}, MENU_BLUE), 1000);
+    EXPECT_GT(countIf(picture, {0, 0, 1400, 30}, [](Color c) { return c == BLACK; }), 200);
+    EXPECT_GT(countIf(picture, {50, 50, 440, 360}, [](Color c) { return c == MENU_BLUE; }), 1000);
 
     const auto ini = session.game.readFile("warrens.ini");
     ASSERT_TRUE(ini.has_value()) << "warrens.ini not created";
@@ -120,7 +78,7 @@ TEST(Startup, FirstRunShowsTheChineseMenuAndCreatesTheSettingsFile) {
 TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(waitForBox(session, 1));
+    ASSERT_TRUE(waitForBox(session, 500, 1));
     const struct {
         const char* name;
         unsigned long key;
@@ -128,7 +86,7 @@ TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
     } steps[] = {{"S", XK_s, 2}, {"Down", XK_Down, 3}, {"W", XK_w, 2}, {"Up", XK_Up, 1}};
     for (const auto& step : steps) {
         session.tap(step.key);
-        ASSERT_TRUE(waitForBox(session, step.row)) << step.name;
+        ASSERT_TRUE(waitForBox(session, 500, step.row)) << step.name;
     }
     session.tap(XK_Escape);
     const auto status = session.game.waitExit();
@@ -143,10 +101,10 @@ TEST(Keys, AnEnglishFileMovesTheBoxToItsColumnAndEscLeavesTheFileAsItWas) {
     options.ini = ini;
     Session session(options);
     ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(session.waitFor({1001, 71, 19, 19}, MENU_BLUE));
+    ASSERT_TRUE(session.waitFor(boxInside(1000, 1), MENU_BLUE));
     session.tap(XK_s);
-    ASSERT_TRUE(session.waitFor({1001, 171, 19, 19}, MENU_BLUE));
-    EXPECT_TRUE(session.grab().all({1001, 71, 19, 19}, WHITE)) << "the box left row 1";
+    ASSERT_TRUE(session.waitFor(boxInside(1000, 2), MENU_BLUE));
+    EXPECT_TRUE(session.grab().all(boxInside(1000, 1), WHITE)) << "the box left row 1";
     session.tap(XK_Escape);
     const auto status = session.game.waitExit();
     ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
@@ -157,9 +115,9 @@ TEST(Keys, AnEnglishFileMovesTheBoxToItsColumnAndEscLeavesTheFileAsItWas) {
 TEST(Keys, AHeldKeyRepeats) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(waitForBox(session, 1));
+    ASSERT_TRUE(waitForBox(session, 500, 1));
     pressKey(session.x(), XK_s);
-    const bool reachedLastRow = waitForBox(session, 3);
+    const bool reachedLastRow = waitForBox(session, 500, 3);
     releaseKey(session.x(), XK_s);
     EXPECT_TRUE(reachedLastRow) << "one press of S without its repeats moves one row only";
 }
@@ -167,7 +125,7 @@ TEST(Keys, AHeldKeyRepeats) {
 TEST(Keys, TypingIntoAnotherWindowDoesNothing) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(waitForBox(session, 1));
+    ASSERT_TRUE(waitForBox(session, 500, 1));
     const Window other = createFocusThief(session.x());
     ASSERT_EQ(focusedWindow(session.x()), other);
     session.tap(XK_s);
@@ -175,15 +133,15 @@ TEST(Keys, TypingIntoAnotherWindowDoesNothing) {
     focusWindow(session.x(), session.window);
     // Had the two taps counted, the box would already be on row 3 and stay there.
     session.tap(XK_s);
-    EXPECT_TRUE(waitForBox(session, 2));
+    EXPECT_TRUE(waitForBox(session, 500, 2));
     session.tap(XK_w);
-    EXPECT_TRUE(waitForBox(session, 1));
+    EXPECT_TRUE(waitForBox(session, 500, 1));
 }
 
 TEST(Ending, SigtermEndsTheProgram) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(waitForBox(session, 1));
+    ASSERT_TRUE(waitForBox(session, 500, 1));
     session.game.sendSignal(SIGTERM);
     EXPECT_TRUE(session.game.waitExit(Millis(3000)).has_value());
 }
@@ -200,11 +158,11 @@ TEST(Ending, InterruptAndCloseRequestAreIgnored) {
         SCOPED_TRACE(c.name);
         Session session;
         ASSERT_NE(session.window, NO_WINDOW);
-        ASSERT_TRUE(waitForBox(session, 1));
+        ASSERT_TRUE(waitForBox(session, 500, 1));
         c.disturb(session);
         // The game still answers afterwards, so it has handled what came before the key.
         session.tap(XK_s);
-        EXPECT_TRUE(waitForBox(session, 2));
+        EXPECT_TRUE(waitForBox(session, 500, 2));
         EXPECT_TRUE(session.game.running());
         EXPECT_TRUE(windowExists(session.x(), session.window));
         session.tap(XK_Escape);

@@ -1,5 +1,6 @@
 // The real binary on a virtual X server: the settings screen and a random maze played to its
 // exit with real keys, the board read back from the window's pixels.
+#include "board_view.h"
 #include "harness.h"
 
 #include <X11/keysym.h>
@@ -12,27 +13,6 @@
 using namespace e2e;
 
 namespace {
-
-constexpr Color MENU_BLUE = rgb(30, 144, 255);
-constexpr Color WALL = rgb(112, 187, 255);
-
-// A selection box shows blue inside its white ring at x left..left+20 beside `row`, and no
-// other box stands in that column.
-bool boxOnlyAt(const Session& session, int left, int row) {
-    const Picture picture = session.grab(Rect{left, 70, 21, 221});
-    for (int r = 1; r <= 3; ++r) {
-        const Rect inside = {left + 1, r * 100 - 29, 19, 19};
-        if (picture.all(inside, MENU_BLUE) != (r == row) ||
-            (r != row && !picture.all(inside, WHITE))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool waitForBox(const Session& session, int left, int row) {
-    return waitUntil([&] { return boxOnlyAt(session, left, row); });
-}
 
 // The settings file's value for `key`, or -1 while it has none.
 int savedValue(const Session& session, const std::string& key) {

@@ -3,19 +3,18 @@
 // random maze. Each picture is cropped to what the window shows around its white, and written
 // as a small PNG (a palette where the picture has few colours, halved when still too large).
 // Usage: warrens_screenshots [DIR]   (DIR defaults to docs/screenshots)
+#include "board_view.h"
 #include "harness.h"
+#include "png.h"
 
 #include <X11/keysym.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,56 +23,10 @@ using namespace e2e;
 
 namespace {
 
-constexpr Color WALL = rgb(112, 187, 255);
-constexpr Color MARKER = rgb(226, 31, 31);
-constexpr Color MENU_BLUE = rgb(30, 144, 255);
-
 // White kept around what a picture shows, in window pixels.
 constexpr int MARGIN = 8;
 // A picture larger than this once encoded is halved.
 constexpr std::size_t HALVE_ABOVE = 60 * 1024;
-
-struct Cell {
-    int row;
-    int column;
-};
-
-Rect cellArea(Cell cell, int size = 26) {
-    return {cell.column * size, cell.row * size, size, size};
-}
-
-int countIf(const Picture& picture, const Rect& area, const std::function<bool(Color)>& test) {
-    int found = 0;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            found += test(picture.at(x, y)) ? 1 : 0;
-        }
-    }
-    return found;
-}
-
-// The figure stands there: a good part of the cell is in colours no board uses.
-bool showsFigure(const Picture& picture, Cell cell, int size = 26) {
-    const int figure = countIf(picture, cellArea(cell, size), [](Color c) {
-        return c != WHITE && c != WALL && c != MARKER && c != UNSEEN;
-    });
-    return figure > size * size / 8;
-}
-
-bool showsMarker(const Picture& picture, Cell cell, int size = 26) {
-    const Rect area = cellArea(cell, size);
-    const int red = countIf(picture, area, [](Color c) { return c == MARKER; });
-    return picture.at(area.x, area.y) == MARKER &&
-           picture.at(area.x + size - 1, area.y + size - 1) == MARKER && red > size * size / 2;
-}
-
-bool showsMenu(const Picture& picture, int boxLeft) {
-    return picture.all({boxLeft + 1, 71, 19, 19}, MENU_BLUE);
-}
-
-bool waitForPicture(const Session& session, const std::function<bool(const Picture&)>& test) {
-    return waitUntil([&] { return test(session.grab()); });
-}
 
 // The window's picture once it has stayed the same for `quiet`; nothing if it never does.
 std::optional<Picture> settled(const Session& session, Millis quiet = Millis(300),
@@ -92,34 +45,6 @@ std::optional<Picture> settled(const Session& session, Millis quiet = Millis(300
         }
     }
     return std::nullopt;
-}
-
-struct Key {
-    unsigned long keysym;
-    int rowStep;
-    int columnStep;
-};
-const Key D = {XK_d, 0, 1};
-const Key A = {XK_a, 0, -1};
-const Key S = {XK_s, 1, 0};
-
-// Taps each key once its previous move shows, so no two taps of a key merge into one; `after`
-// names the screen the last move leads to instead of the figure's next cell.
-bool walk(Session& session, Cell* at, const std::vector<Key>& keys,
-          const std::function<bool(const Picture&)>& after) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Cell next = {at->row + keys[i].rowStep, at->column + keys[i].columnStep};
-        session.tap(keys[i].keysym);
-        const bool last = i + 1 == keys.size();
-        if (!waitForPicture(session, [&](const Picture& p) {
-                return last ? after(p) : showsFigure(p, next) && !showsFigure(p, *at);
-            })) {
-            std::fprintf(stderr, "the move to %d,%d did not show\n", next.row, next.column);
-            return false;
-        }
-        *at = next;
-    }
-    return true;
 }
 
 // The part of the picture that is not white, with MARGIN around it, inside the picture.
@@ -179,121 +104,6 @@ Picture halved(const Picture& picture) {
     return out;
 }
 
-void appendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<char>(value >> shift & 0xFF));
-    }
-}
-
-void appendChunk(std::string& out, const char* type, const std::string& data) {
-    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    appendBigEndian(out, static_cast<std::uint32_t>(
-                             crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
-int paeth(int left, int up, int upLeft) {
-    const int p = left + up - upLeft;
-    const int pa = std::abs(p - left);
-    const int pb = std::abs(p - up);
-    const int pc = std::abs(p - upLeft);
-    return pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
-}
-
-// Each row with the filter whose bytes are smallest as signed values, the usual heuristic;
-// `step` is the bytes per pixel. A palette picture keeps filter 0, which suits indexes best.
-std::string filtered(const std::vector<std::uint8_t>& rows, int rowBytes, int step, bool adapt) {
-    std::string out;
-    const int height = static_cast<int>(rows.size()) / rowBytes;
-    std::vector<std::uint8_t> candidate(static_cast<std::size_t>(rowBytes));
-    std::vector<std::uint8_t> best(static_cast<std::size_t>(rowBytes));
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * rowBytes;
-        const std::uint8_t* above = y > 0 ? row - rowBytes : nullptr;
-        long bestCost = -1;
-        int bestFilter = 0;
-        for (int filter = 0; filter < (adapt ? 5 : 1); ++filter) {
-            long cost = 0;
-            for (int i = 0; i < rowBytes; ++i) {
-                const int left = i >= step ? row[i - step] : 0;
-                const int up = above ? above[i] : 0;
-                const int upLeft = above && i >= step ? above[i - step] : 0;
-                const int predicted[5] = {0, left, up, (left + up) / 2, paeth(left, up, upLeft)};
-                candidate[i] = static_cast<std::uint8_t>(row[i] - predicted[filter]);
-                cost += std::abs(static_cast<int>(static_cast<std::int8_t>(candidate[i])));
-            }
-            if (bestCost < 0 || cost < bestCost) {
-                bestCost = cost;
-                bestFilter = filter;
-                best.swap(candidate);
-            }
-        }
-        out.push_back(static_cast<char>(bestFilter));
-        out.append(best.begin(), best.end());
-    }
-    return out;
-}
-
-// The picture as a PNG file's bytes: indexed when it has at most 256 colours, RGB otherwise;
-// empty when zlib fails.
-std::string encodePng(const Picture& picture) {
-    std::map<Color, int> palette;
-    for (Color c : picture.pixels) {
-        if (palette.size() > 256) {
-            break;
-        }
-        palette.emplace(c, 0);
-    }
-    const bool indexed = palette.size() <= 256;
-    std::string colours;
-    std::vector<std::uint8_t> rows;
-    int rowBytes = picture.width * 3;
-    if (indexed) {
-        int index = 0;
-        for (auto& [color, slot] : palette) {
-            slot = index++;
-            colours.push_back(static_cast<char>(color & 0xFF));
-            colours.push_back(static_cast<char>(color >> 8 & 0xFF));
-            colours.push_back(static_cast<char>(color >> 16 & 0xFF));
-        }
-        rowBytes = picture.width;
-        for (Color c : picture.pixels) {
-            rows.push_back(static_cast<std::uint8_t>(palette[c]));
-        }
-    } else {
-        for (Color c : picture.pixels) {
-            rows.push_back(static_cast<std::uint8_t>(c & 0xFF));
-            rows.push_back(static_cast<std::uint8_t>(c >> 8 & 0xFF));
-            rows.push_back(static_cast<std::uint8_t>(c >> 16 & 0xFF));
-        }
-    }
-    const std::string raw = filtered(rows, rowBytes, indexed ? 1 : 3, !indexed);
-    uLongf packedSize = compressBound(raw.size());
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(),
-                  Z_BEST_COMPRESSION) != Z_OK) {
-        return {};
-    }
-    packed.resize(packedSize);
-
-    std::string header;
-    appendBigEndian(header, static_cast<std::uint32_t>(picture.width));
-    appendBigEndian(header, static_cast<std::uint32_t>(picture.height));
-    header.push_back(8);                     // bits per sample or index
-    header.push_back(indexed ? 3 : 2);       // palette or RGB
-    header.append(std::string("\0\0\0", 3)); // deflate, adaptive filters, no interlace
-    std::string file = "\x89PNG\r\n\x1a\n";
-    appendChunk(file, "IHDR", header);
-    if (indexed) {
-        appendChunk(file, "PLTE", colours);
-    }
-    appendChunk(file, "IDAT", packed);
-    appendChunk(file, "IEND", "");
-    return file;
-}
-
 // Crops, halves if the file would be too large, and writes `name` into `dir`.
 bool save(const Picture& picture, const std::filesystem::path& dir, const std::string& name) {
     Picture shot = cropped(picture);
@@ -327,11 +137,16 @@ int boxLeft(int language) {
     return language == 0 ? 500 : 1000;
 }
 
+// The window opened on the menu, its box beside the first row.
+bool openedOnMenu(const Session& session, int language) {
+    return session.window != NO_WINDOW && waitForPicture(session, [&](const Picture& p) {
+               return showsMenu(p, boxLeft(language));
+           });
+}
+
 std::optional<Picture> menu(int language) {
     Session session(withSettings(language, 0));
-    if (session.window == NO_WINDOW || !waitForPicture(session, [&](const Picture& p) {
-            return showsMenu(p, boxLeft(language));
-        })) {
+    if (!openedOnMenu(session, language)) {
         return std::nullopt;
     }
     return settled(session);
@@ -343,8 +158,7 @@ const Cell LEVEL_STARTS[SHOWN_LEVEL] = {{1, 2}, {1, 5}, {1, 1}, {1, 1}, {1, 1}, 
 // Level 7 in English, reached through the corridor: levels 1 to 6 are left with F11 on the way.
 std::optional<Picture> level() {
     Session session(withSettings(1, 0));
-    if (session.window == NO_WINDOW ||
-        !waitForPicture(session, [](const Picture& p) { return showsMenu(p, 1000); })) {
+    if (!openedOnMenu(session, 1)) {
         return std::nullopt;
     }
     session.tap(XK_h);
@@ -365,7 +179,8 @@ std::optional<Picture> level() {
             return showsFigure(p, LEVEL_STARTS[level - 1]) && !showsMarker(p, {15, 0}) &&
                    (level != SHOWN_LEVEL || showsMarker(p, {24, 15}));
         };
-        if (!walk(session, &at, leg, levelShown)) {
+        if (const std::string failed = walk(session, &at, leg, levelShown); !failed.empty()) {
+            std::fprintf(stderr, "%s\n", failed.c_str());
             return std::nullopt;
         }
         if (level == SHOWN_LEVEL) {
@@ -386,14 +201,11 @@ std::optional<Picture> level() {
 // A random maze of size index 2: 27 × 27 cells of 26 pixels.
 std::optional<Picture> randomMaze() {
     Session session(withSettings(1, 2));
-    if (session.window == NO_WINDOW ||
-        !waitForPicture(session, [](const Picture& p) { return showsMenu(p, 1000); })) {
+    if (!openedOnMenu(session, 1)) {
         return std::nullopt;
     }
     session.tap(XK_s);
-    if (!waitForPicture(session, [](const Picture& p) {
-            return p.all({1001, 171, 19, 19}, MENU_BLUE);
-        })) {
+    if (!waitForBox(session, 1000, 2)) {
         return std::nullopt;
     }
     session.tap(XK_h);
