@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/font.h"
+#include "platform/helper_thread.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ void paint(const CanvasRect& rect, Color color) {
 }
 
 } // namespace
+
+void canvasPrepare() {
+    // The picture's pages after the face, so as not to hold up the window's opening meanwhile.
+    fontPrepareInBackground(DEFAULT_FACE, [] { preparePages(picture.data(), sizeof picture); });
+}
 
 void canvasReset() {
     picture.fill(COLOR_BLACK);

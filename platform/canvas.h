@@ -15,6 +15,10 @@ struct CanvasRect {
     int bottom = -1;
 };
 
+// For a quicker first screen: looks the default face up and makes the picture's memory ready,
+// in the background. Drawing works without it and may start at once.
+void canvasPrepare();
+
 // Clears the picture to black, the state to its defaults and the damage to none.
 void canvasReset();
 

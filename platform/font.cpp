@@ -1,14 +1,21 @@
 #include "platform/font.h"
 
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#include "platform/helper_thread.h"
 
 struct FontFace {
     const struct FontSource* source = nullptr;
@@ -37,11 +44,16 @@ constexpr const char* LAST_RESORT_FAMILY = "sans-serif";
 } // namespace
 
 // A face name resolved to a file, once; its fonts at the cell heights in use hang off it.
+// The file is mapped whole and its fonts read from memory: the renderer reads a font in many
+// small pieces, each a seek and a read when it comes from a file. The mapping lives as long
+// as the fonts do.
 struct FontSource {
     std::wstring face;
     std::string file;
     int index = 0;
     std::string family;
+    const void* data = nullptr;
+    std::size_t size = 0;
 };
 
 namespace {
@@ -50,6 +62,8 @@ bool ttfReady = false;
 bool ttfFailed = false;
 std::deque<FontSource> sources;
 std::deque<FontFace> fonts;
+// Looks a face up while the rest of the program starts; fontForCell waits for it first.
+std::thread preparation;
 std::string utf8Text;
 std::vector<std::uint8_t> maskBits;
 TextMask lastMask;
@@ -89,6 +103,40 @@ const char* familyFor(std::wstring_view face, std::string& spelled) {
         appendUtf8(spelled, static_cast<char32_t>(c));
     }
     return spelled.c_str();
+}
+
+// Maps the whole font file read-only; false when it cannot be read.
+bool mapFile(const char* path, FontSource& source) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    void* data = MAP_FAILED;
+    if (fstat(fd, &status) == 0 && status.st_size > 0) {
+        data =
+            mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    close(fd);
+    if (data == MAP_FAILED) {
+        return false;
+    }
+    source.data = data;
+    source.size = static_cast<std::size_t>(status.st_size);
+    return true;
+}
+
+void unmapFile(FontSource& source) {
+    if (source.data != nullptr) {
+        munmap(const_cast<void*>(source.data), source.size);
+    }
+    source.data = nullptr;
+    source.size = 0;
+}
+
+TTF_Font* openFont(const FontSource& source, int points) {
+    SDL_RWops* memory = SDL_RWFromConstMem(source.data, static_cast<int>(source.size));
+    return memory != nullptr ? TTF_OpenFontIndexRW(memory, 1, points, source.index) : nullptr;
 }
 
 bool hasFamily(FcPattern* match, const char* family) {
@@ -139,14 +187,21 @@ bool matchFace(const char* family, bool familyMust, const char* language, FontSo
         (language == nullptr || coversLanguage(match, language))) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         FcPatternGetString(match, FC_FAMILY, 0, &firstFamily);
-        if (TTF_Font* probe = TTF_OpenFontIndex(reinterpret_cast<const char*>(file), 12, index)) {
+        source.index = index;
+        TTF_Font* probe = nullptr;
+        // SDL reads memory through an int size: a larger file is no font for us.
+        if (mapFile(reinterpret_cast<const char*>(file), source) && source.size <= INT_MAX) {
+            probe = openFont(source, 12);
+        }
+        if (probe != nullptr) {
             TTF_CloseFont(probe);
             source.file = reinterpret_cast<const char*>(file);
-            source.index = index;
             source.family = familyMust               ? family
                             : firstFamily != nullptr ? reinterpret_cast<const char*>(firstFamily)
                                                      : "";
             found = true;
+        } else {
+            unmapFile(source);
         }
     }
     FcPatternDestroy(match);
@@ -156,12 +211,16 @@ bool matchFace(const char* family, bool familyMust, const char* language, FontSo
 // At exit, before the tables go: everything open is given back, so that a leak checker sees
 // only real leaks.
 void closeFonts() {
+    finishHelper(preparation);
     for (FontFace& face : fonts) {
         if (face.font != nullptr) {
             TTF_CloseFont(face.font);
         }
     }
     fonts.clear();
+    for (FontSource& source : sources) {
+        unmapFile(source);
+    }
     sources.clear();
     TTF_Quit();
     FcFini();
@@ -227,7 +286,20 @@ int fitPointSize(TTF_Font* font, int cellHeight) {
 
 } // namespace
 
+void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)()) {
+    finishHelper(preparation);
+    // On this thread, so that the clean-up at exit is in place before the helper runs.
+    startTtf();
+    startHelper(preparation, [face = std::wstring(face), alsoThen] {
+        sourceFor(face);
+        if (alsoThen != nullptr) {
+            alsoThen();
+        }
+    });
+}
+
 const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
+    finishHelper(preparation);
     if (cellHeight <= 0) {
         return nullptr;
     }
@@ -244,7 +316,7 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
     FontFace& made = fonts.emplace_back();
     made.source = source;
     made.cellHeight = cellHeight;
-    made.font = TTF_OpenFontIndex(source->file.c_str(), std::max(1, cellHeight), source->index);
+    made.font = openFont(*source, std::max(1, cellHeight));
     if (made.font == nullptr) {
         return nullptr;
     }

@@ -17,6 +17,10 @@ struct TextMask {
     const std::uint8_t* rows = nullptr;
 };
 
+// Looks `face` up on a helper thread, then runs `alsoThen` there (when given), so that both
+// overlap the rest of the start-up; fontForCell waits for the helper to finish.
+void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)());
+
 // The font for `face` whose line height is the largest not above `cellHeight`, or null when no
 // face at all can be opened.
 const FontFace* fontForCell(int cellHeight, std::wstring_view face);

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/canvas.h"
+#include "platform/helper_thread.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -25,6 +25,8 @@ bool wholeWindowLost = false;
 // The window's surface is new (first shown, or resized by a window manager): send the whole
 // canvas, with black beyond it.
 bool surfaceResized = false;
+// Makes the first surface's memory ready in the background.
+std::thread surfacePreparation;
 struct sigaction sigintBefore {};
 struct sigaction sigpipeBefore {};
 
@@ -240,18 +242,10 @@ void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
     }
 }
 
-// Faults a new surface's pages in at one go instead of one by one as the first copy touches
-// them: a few milliseconds off the first frame. Older kernels refuse, and nothing is lost.
+// A new surface's pages at one go instead of one by one as the first copy touches them.
 void prefault(SDL_Surface* surface) {
-#ifdef MADV_POPULATE_WRITE
-    const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels);
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = start & ~(page - 1);
-    const std::size_t length =
-        start - first +
-        static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
-    madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
-#endif
+    preparePages(surface->pixels,
+                 static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
 }
 
 // A window larger than ours shows black beyond the canvas.
@@ -288,6 +282,8 @@ void present() {
         area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
     }
     if (surfaceResized) {
+        // Quick when the first surface's helper has done it already.
+        finishHelper(surfacePreparation);
         prefault(surface);
     }
     const SDL_Rect whole{0, 0, surface->w, surface->h};
@@ -370,6 +366,9 @@ void windowOpen(int width, int height, int flags) {
     // Xlib's input method would read the locale's whole table of compose sequences (tens of
     // milliseconds at start-up) for a game that never reads typed text.
     setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // The font lookup on a helper thread while SDL talks to the display; started after the
+    // last change to the environment, which the helper reads.
+    canvasPrepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* display = environment("DISPLAY");
         failToOpen(display != nullptr ? std::string("cannot reach display ") + display + " (" +
@@ -387,6 +386,10 @@ void windowOpen(int width, int height, int flags) {
     }
     watchX11Window(flags);
     SDL_ShowWindow(window);
+    // The surface's memory is made ready while the first screen is drawn.
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+        startHelper(surfacePreparation, [surface] { prefault(surface); });
+    }
 
     // Ctrl+C in the terminal does not end the game while its window is open. A display that
     // shuts down would end it by SIGPIPE, silently, on the next write to its socket: ignored,
@@ -405,6 +408,7 @@ void windowClose() {
     if (window == nullptr) {
         return;
     }
+    finishHelper(surfacePreparation);
     unwatchX11Window();
     SDL_DestroyWindow(window);
     window = nullptr;

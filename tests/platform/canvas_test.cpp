@@ -351,6 +351,35 @@ void drawWithoutAnyFont() {
     std::exit(filled ? 0 : 1);
 }
 
+// The face looked up in the background, while the first text is already being drawn; run in a
+// fresh process, where nothing has looked it up yet.
+void drawWhilePreparing() {
+    canvasPrepare();
+    CanvasRect box = drawTextBox(10, 10, 26, L"基础 E");
+    int area = (box.right - box.left + 1) * 26;
+    int red = countColor(box.left, box.top, box.right, box.bottom, RED);
+    bool drawn = fontFamily(fontForCell(26, KAI)) == "AR PL UKai CN" && box.bottom == 35 &&
+                 box.right > 10 + 2 * 26 && red > area / 50 &&
+                 red + countColor(box.left, box.top, box.right, box.bottom, MENU_BLUE) == area;
+    std::exit(drawn ? 0 : 1);
+}
+
+TEST(FontDeathTest, AFacePreparedInTheBackgroundDrawsLikeAnother) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Nothing on stderr: no fallback face, and nothing left to complain about at exit.
+    EXPECT_EXIT(drawWhilePreparing(), testing::ExitedWithCode(0), "^$");
+}
+
+TEST(FontDeathTest, EndingWhileTheFaceIsLookedUpEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            canvasPrepare();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
 TEST(FontDeathTest, WithoutAnyFontTheBoxIsStillFilled) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(drawWithoutAnyFont(), testing::ExitedWithCode(0), "no font can be opened");

@@ -179,6 +179,16 @@ TEST_F(WindowDeathTest, WithoutADisplayTheProgramEndsWithStatusOneAndOneLine) {
                 "\\([^\n]*\\)\n$");
 }
 
+TEST_F(WindowDeathTest, EndingRightAfterTheWindowOpensEndsCleanly) {
+    // Start-up work is still under way on helper threads then.
+    EXPECT_EXIT(
+        {
+            openDummyWindow();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
 TEST_F(WindowDeathTest, InterruptAndBrokenPipeAreIgnoredOnlyWhileTheWindowIsOpen) {
     // SIGPIPE: what a display that shuts down would otherwise end the game with, silently.
     for (int signal : {SIGINT, SIGPIPE}) {
