@@ -11,10 +11,12 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/helper_thread.h"
 #include "platform/keyboard.h"
+#include "platform/scaling.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ bool wholeWindowLost = false;
 bool surfaceResized = false;
 // Makes the first surface's memory ready in the background.
 std::thread surfacePreparation;
+// The size the canvas is shown at; scaled when it is not the canvas's own (see scaling.h).
+PictureSize shownSize{CANVAS_WIDTH, CANVAS_HEIGHT};
+bool scaled = false;
+std::vector<Color> shownPixels; // one shown row at a time
 struct sigaction sigintBefore {};
 struct sigaction sigpipeBefore {};
 
@@ -187,57 +193,54 @@ void unwatchX11Window() {
     xWindow = 0;
 }
 
-void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
+// Writes `count` pixels packed like the canvas's colours to the surface from (x, y) on.
+void writePixels(SDL_Surface* surface, int x, int y, const Color* source, int count) {
     const SDL_PixelFormat* format = surface->format;
     const int bytes = format->BytesPerPixel;
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        const Color* source = canvasRow(y) + area.x;
-        auto* target = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + area.x * bytes;
-        if (format->format == SDL_PIXELFORMAT_XBGR8888) {
-            std::memcpy(target, source, static_cast<std::size_t>(area.w) * sizeof(Color));
-            continue;
+    auto* target = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+    if (format->format == SDL_PIXELFORMAT_XBGR8888) {
+        std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(Color));
+        return;
+    }
+    if (format->format == SDL_PIXELFORMAT_XRGB8888) {
+        for (int i = 0; i < count; ++i) {
+            Color color = source[i];
+            Uint32 pixel = (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+            std::memcpy(target + 4 * i, &pixel, 4);
         }
-        if (format->format == SDL_PIXELFORMAT_XRGB8888) {
-            for (int x = 0; x < area.w; ++x) {
-                Color color = source[x];
-                Uint32 pixel = (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
-                std::memcpy(target + 4 * x, &pixel, 4);
-            }
-            continue;
+        return;
+    }
+    for (int i = 0; i < count; ++i, target += bytes) {
+        Color color = source[i];
+        Uint8 red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
+        Uint32 pixel;
+        if (bytes == 1) {
+            pixel = SDL_MapRGB(format, red, green, blue);
+        } else {
+            pixel = static_cast<Uint32>(red >> format->Rloss) << format->Rshift |
+                    static_cast<Uint32>(green >> format->Gloss) << format->Gshift |
+                    static_cast<Uint32>(blue >> format->Bloss) << format->Bshift | format->Amask;
         }
-        for (int x = 0; x < area.w; ++x, target += bytes) {
-            Color color = source[x];
-            Uint8 red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
-            Uint32 pixel;
-            if (bytes == 1) {
-                pixel = SDL_MapRGB(format, red, green, blue);
-            } else {
-                pixel = static_cast<Uint32>(red >> format->Rloss) << format->Rshift |
-                        static_cast<Uint32>(green >> format->Gloss) << format->Gshift |
-                        static_cast<Uint32>(blue >> format->Bloss) << format->Bshift |
-                        format->Amask;
-            }
-            switch (bytes) {
-            case 4:
-                std::memcpy(target, &pixel, 4);
-                break;
-            case 3: {
-                const Uint8 parts[3] = {Uint8(pixel), Uint8(pixel >> 8), Uint8(pixel >> 16)};
-                bool littleEndian = SDL_BYTEORDER == SDL_LIL_ENDIAN;
-                target[0] = littleEndian ? parts[0] : parts[2];
-                target[1] = parts[1];
-                target[2] = littleEndian ? parts[2] : parts[0];
-                break;
-            }
-            case 2: {
-                auto half = static_cast<Uint16>(pixel);
-                std::memcpy(target, &half, 2);
-                break;
-            }
-            default:
-                *target = static_cast<Uint8>(pixel);
-                break;
-            }
+        switch (bytes) {
+        case 4:
+            std::memcpy(target, &pixel, 4);
+            break;
+        case 3: {
+            const Uint8 parts[3] = {Uint8(pixel), Uint8(pixel >> 8), Uint8(pixel >> 16)};
+            bool littleEndian = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+            target[0] = littleEndian ? parts[0] : parts[2];
+            target[1] = parts[1];
+            target[2] = littleEndian ? parts[2] : parts[0];
+            break;
+        }
+        case 2: {
+            auto half = static_cast<Uint16>(pixel);
+            std::memcpy(target, &half, 2);
+            break;
+        }
+        default:
+            *target = static_cast<Uint8>(pixel);
+            break;
         }
     }
 }
@@ -248,15 +251,41 @@ void prefault(SDL_Surface* surface) {
                  static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
 }
 
-// A window larger than ours shows black beyond the canvas.
-void clearBeyondCanvas(SDL_Surface* surface) {
+// The canvas pixel for pixel: its rows straight to the surface.
+void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        writePixels(surface, area.x, y, canvasRow(y) + area.x, area.w);
+    }
+}
+
+// The canvas scaled: the shown pixels that the canvas pixels `area` reach, computed anew.
+SDL_Rect copyScaledPixels(SDL_Surface* surface, const SDL_Rect& area) {
+    const CanvasRect reached =
+        shownArea({area.x, area.y, area.x + area.w - 1, area.y + area.h - 1});
+    const SDL_Rect target{reached.left, reached.top, reached.right - reached.left + 1,
+                          reached.bottom - reached.top + 1};
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_Rect shown{};
+    if (!SDL_IntersectRect(&target, &whole, &shown)) {
+        return SDL_Rect{};
+    }
+    shownPixels.resize(static_cast<std::size_t>(shown.w));
+    for (int y = shown.y; y < shown.y + shown.h; ++y) {
+        shownRow(y, shown.x, shown.x + shown.w - 1, shownPixels.data());
+        writePixels(surface, shown.x, y, shownPixels.data(), shown.w);
+    }
+    return shown;
+}
+
+// A window larger than the picture shows black beyond it.
+void clearBeyondPicture(SDL_Surface* surface) {
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    if (surface->w > CANVAS_WIDTH) {
-        const SDL_Rect right{CANVAS_WIDTH, 0, surface->w - CANVAS_WIDTH, surface->h};
+    if (surface->w > shownSize.width) {
+        const SDL_Rect right{shownSize.width, 0, surface->w - shownSize.width, surface->h};
         SDL_FillRect(surface, &right, black);
     }
-    if (surface->h > CANVAS_HEIGHT) {
-        const SDL_Rect below{0, CANVAS_HEIGHT, surface->w, surface->h - CANVAS_HEIGHT};
+    if (surface->h > shownSize.height) {
+        const SDL_Rect below{0, shownSize.height, surface->w, surface->h - shownSize.height};
         SDL_FillRect(surface, &below, black);
     }
 }
@@ -288,12 +317,18 @@ void present() {
     }
     const SDL_Rect whole{0, 0, surface->w, surface->h};
     SDL_Rect shown{};
-    bool visible = SDL_IntersectRect(&area, &whole, &shown);
-    if (visible) {
-        copyPixels(surface, shown);
+    bool visible = false;
+    if (scaled) {
+        shown = copyScaledPixels(surface, area);
+        visible = shown.w > 0;
+    } else {
+        visible = SDL_IntersectRect(&area, &whole, &shown);
+        if (visible) {
+            copyPixels(surface, shown);
+        }
     }
     if (surfaceResized) {
-        clearBeyondCanvas(surface);
+        clearBeyondPicture(surface);
     }
     if (mustLock) {
         SDL_UnlockSurface(surface);
@@ -305,6 +340,46 @@ void present() {
     }
     wholeWindowLost = false;
     surfaceResized = false;
+}
+
+// Drivers that show nothing have no screen to fit, whatever size they report.
+bool hasScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "offscreen") != 0;
+}
+
+int displayDensity() {
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) {
+        dpi = 0;
+    }
+    return desktopScale(dpi, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
+}
+
+int centeredIn(int start, int length, int size) {
+    return length > 0 ? start + (length - size) / 2 : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+}
+
+// The window's frame is known only once the window is shown, if at all: when window and frame
+// together do not fit the usable area, the window is made smaller still.
+PictureSize fitWithFrame(const SDL_Rect& usable, PictureSize drawingArea, int density,
+                         PictureSize size) {
+    SDL_PumpEvents();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+        top + left + bottom + right == 0) {
+        return size;
+    }
+    const PictureSize inside{usable.w - left - right, usable.h - top - bottom};
+    const PictureSize framed = fitPicture(drawingArea, inside, density);
+    if (framed.width == size.width && framed.height == size.height) {
+        return size;
+    }
+    SDL_SetWindowSize(window, framed.width, framed.height);
+    SDL_SetWindowPosition(window, usable.x + left + (inside.width - framed.width) / 2,
+                          usable.y + top + (inside.height - framed.height) / 2);
+    return framed;
 }
 
 void onWindowEvent(const SDL_WindowEvent& event) {
@@ -375,8 +450,15 @@ void windowOpen(int width, int height, int flags) {
                                             SDL_GetError() + ")"
                                       : std::string(SDL_GetError()));
     }
-    window = SDL_CreateWindow(programName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              width, height, SDL_WINDOW_HIDDEN);
+    const PictureSize drawingArea{width, height};
+    SDL_Rect usable{};
+    const bool screenKnown = hasScreen() && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    const int density = screenKnown ? displayDensity() : 1;
+    PictureSize size =
+        screenKnown ? fitPicture(drawingArea, {usable.w, usable.h}, density) : drawingArea;
+    window = SDL_CreateWindow(programName().c_str(), centeredIn(usable.x, usable.w, size.width),
+                              centeredIn(usable.y, usable.h, size.height), size.width, size.height,
+                              SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         failToOpen(SDL_GetError());
     }
@@ -386,6 +468,14 @@ void windowOpen(int width, int height, int flags) {
     }
     watchX11Window(flags);
     SDL_ShowWindow(window);
+    if (screenKnown) {
+        size = fitWithFrame(usable, drawingArea, density, size);
+    }
+    shownSize = size;
+    scaled = size.width != CANVAS_WIDTH || size.height != CANVAS_HEIGHT;
+    if (scaled) {
+        setShownSize(size);
+    }
     // The surface's memory is made ready while the first screen is drawn.
     if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
         startHelper(surfacePreparation, [surface] { prefault(surface); });
@@ -416,6 +506,8 @@ void windowClose() {
     sigaction(SIGINT, &sigintBefore, nullptr);
     sigaction(SIGPIPE, &sigpipeBefore, nullptr);
     drawnSincePresent = wholeWindowLost = surfaceResized = false;
+    shownSize = PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT};
+    scaled = false;
 }
 
 bool windowIsOpen() {
