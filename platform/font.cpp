@@ -1,5 +1,7 @@
 #include "platform/font.h"
 
+#include "platform/utf8.h"
+
 #include <SDL_ttf.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -67,30 +69,6 @@ std::thread preparation;
 std::string utf8Text;
 std::vector<std::uint8_t> maskBits;
 TextMask lastMask;
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c == 0) {
-        return; // would end the text early
-    }
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        c = 0xFFFD;
-    }
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 const char* familyFor(std::wstring_view face, std::string& spelled) {
     for (const FaceAlias& alias : FACE_ALIASES) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/utf8.h"
+
 namespace {
 
 constexpr int EXHAUSTED_QUERIES = 100000;
@@ -44,23 +46,8 @@ void takeStep() {
 
 std::string narrowUtf8(std::wstring_view text) {
     std::string out;
-    for (wchar_t wide : text) {
-        auto c = static_cast<unsigned>(wide);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+    for (wchar_t c : text) {
+        appendUtf8(out, static_cast<char32_t>(c));
     }
     return out;
 }
