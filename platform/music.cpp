@@ -21,7 +21,8 @@ constexpr std::uint16_t FORMAT_PCM = 1;
 // the audio thread cost less.
 constexpr Uint16 BUFFER_FRAMES = 4096;
 
-bool deviceTried = false;
+// Open only while the music plays: an open device keeps SDL's audio thread feeding it, silence
+// included, so stopping closes it and starting opens it afresh.
 SDL_AudioDeviceID device = 0;
 
 // Shared with the audio thread, under the device's lock.
@@ -63,13 +64,12 @@ void fill(void*, Uint8* stream, int length) {
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-// Once, when first needed. Without a sound device the game plays on in silence: ALSA's own
-// complaints about missing cards are kept off the terminal.
+// Without a sound device the game plays on in silence: ALSA's own complaints about missing
+// cards are kept off the terminal. A device plugged in later is found at the next start.
 bool openDevice() {
-    if (deviceTried) {
-        return device != 0;
+    if (device != 0) {
+        return true;
     }
-    deviceTried = true;
     setSdlHints();
     snd_lib_error_set_handler(ignoreAlsaMessage);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -152,9 +152,12 @@ void stopMusic() {
     if (device == 0) {
         return;
     }
-    SDL_PauseAudioDevice(device, 1);
-    SDL_LockAudioDevice(device);
-    playing = false;
+    // Closing waits for the audio thread to end; the subsystem goes too, with any thread of
+    // its driver's own.
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    playingSamples = {};
     position = 0;
-    SDL_UnlockAudioDevice(device);
+    playing = false;
 }

@@ -138,7 +138,8 @@ void removePlayedFile() {
     std::filesystem::remove(playedFile(), ignored);
 }
 
-// The disk driver writes what the device plays, in real time, to this file.
+// The disk driver writes what the device plays, in real time, to this file, anew each time the
+// device is opened.
 const std::filesystem::path& playedFile() {
     static const std::filesystem::path path = [] {
         auto file = std::filesystem::temp_directory_path() /
@@ -172,9 +173,9 @@ std::span<const std::byte> bytesOf(const std::vector<Frame>& piece) {
     return std::as_bytes(std::span(piece));
 }
 
-std::vector<Frame> playedSince(std::uintmax_t offset) {
+// What the device played since it was last opened.
+std::vector<Frame> played() {
     std::ifstream in(playedFile(), std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
     std::vector<Frame> frames;
     Frame frame{};
     while (in.read(reinterpret_cast<char*>(&frame), sizeof frame)) {
@@ -183,10 +184,13 @@ std::vector<Frame> playedSince(std::uintmax_t offset) {
     return frames;
 }
 
-std::uintmax_t playedSoFar() {
-    std::error_code ignored;
-    auto size = std::filesystem::file_size(playedFile(), ignored);
-    return ignored ? 0 : size;
+int threadsRunning() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
 }
 
 // Reads the sound frame by frame as positions in the piece. Every sounding frame must be
@@ -230,13 +234,11 @@ Reading read(const std::vector<Frame>& played, const std::vector<Frame>& piece) 
 
 TEST(Music, LoopsThePieceWithoutAGap) {
     playedFile();
-    std::uintmax_t before = playedSoFar();
     const std::vector<Frame> piece = countingPiece(1000);
     startMusicFrom(bytesOf(piece));
     std::this_thread::sleep_for(400ms);
     stopMusic();
-    std::this_thread::sleep_for(200ms);
-    Reading reading = read(playedSince(before), piece);
+    Reading reading = read(played(), piece);
     EXPECT_TRUE(reading.startsAtTheBeginning);
     EXPECT_GE(reading.sounding, 3 * 1000);
     EXPECT_EQ(reading.restarts, 0);
@@ -246,22 +248,31 @@ TEST(Music, LoopsThePieceWithoutAGap) {
 
 TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
     playedFile();
-    std::uintmax_t before = playedSoFar();
-    // Longer than what plays in a go, so coming round by itself cannot pass for a restart.
+    // Longer than what plays in a go, so coming round by itself cannot pass for a start.
     const std::vector<Frame> piece = countingPiece(30000);
+    for (const char* turn : {"first", "again"}) {
+        SCOPED_TRACE(turn);
+        startMusicFrom(bytesOf(piece));
+        std::this_thread::sleep_for(300ms);
+        stopMusic();
+        Reading reading = read(played(), piece);
+        EXPECT_TRUE(reading.startsAtTheBeginning);
+        EXPECT_EQ(reading.restarts, 0);
+        EXPECT_EQ(reading.unknownFrames, 0);
+        EXPECT_GT(reading.sounding, 4096);
+    }
+}
+
+// Silence costs nothing: once stopped, no audio thread is left to feed the device.
+TEST(Music, StoppedItLeavesNoThreadBehind) {
+    playedFile();
+    const int before = threadsRunning();
+    const std::vector<Frame> piece = countingPiece(1000);
     startMusicFrom(bytesOf(piece));
-    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(threadsRunning(), before);
     stopMusic();
-    std::this_thread::sleep_for(300ms);
-    startMusicFrom(bytesOf(piece));
-    std::this_thread::sleep_for(300ms);
-    stopMusic();
-    std::this_thread::sleep_for(200ms);
-    Reading reading = read(playedSince(before), piece);
-    EXPECT_TRUE(reading.startsAtTheBeginning);
-    EXPECT_EQ(reading.restarts, 1);
-    EXPECT_EQ(reading.unknownFrames, 0);
-    EXPECT_GT(reading.sounding, 2 * 4096);
+    EXPECT_EQ(threadsRunning(), before);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 TEST(MusicDeathTest, StoppingWhenNothingPlaysTouchesNoSoundDevice) {
