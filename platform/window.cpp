@@ -245,10 +245,13 @@ void writePixels(SDL_Surface* surface, int x, int y, const Color* source, int co
     }
 }
 
+std::size_t surfaceBytes(const SDL_Surface* surface) {
+    return static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
+}
+
 // A new surface's pages at one go instead of one by one as the first copy touches them.
 void prefault(SDL_Surface* surface) {
-    preparePages(surface->pixels,
-                 static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
+    preparePages(surface->pixels, surfaceBytes(surface));
 }
 
 // The canvas pixel for pixel: its rows straight to the surface.
@@ -298,6 +301,8 @@ void present() {
     }
     CanvasRect damage = canvasTakeDamage();
     drawnSincePresent = false;
+    // Before SDL may replace the surface whose memory the helper is making ready.
+    finishHelper(surfacePreparation);
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     bool mustLock = surface != nullptr && SDL_MUSTLOCK(surface);
     if (surface == nullptr || (mustLock && SDL_LockSurface(surface) != 0)) {
@@ -312,7 +317,6 @@ void present() {
     }
     if (surfaceResized) {
         // Quick when the first surface's helper has done it already.
-        finishHelper(surfacePreparation);
         prefault(surface);
     }
     const SDL_Rect whole{0, 0, surface->w, surface->h};
@@ -478,7 +482,9 @@ void windowOpen(int width, int height, int flags) {
     }
     // The surface's memory is made ready while the first screen is drawn.
     if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
-        startHelper(surfacePreparation, [surface] { prefault(surface); });
+        startHelper(surfacePreparation, [pixels = surface->pixels, bytes = surfaceBytes(surface)] {
+            preparePages(pixels, bytes);
+        });
     }
 
     // Ctrl+C in the terminal does not end the game while its window is open. A display that
