@@ -14,3 +14,12 @@ void destroyGameWindowFromOutside() {
     XDestroyWindow(other, info.info.x11.window);
     XCloseDisplay(other);
 }
+
+bool displayAnswers(const char* display) {
+    Display* connection = XOpenDisplay(display);
+    if (connection == nullptr) {
+        return false;
+    }
+    XCloseDisplay(connection);
+    return true;
+}

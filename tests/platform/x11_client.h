@@ -4,3 +4,6 @@
 
 // Destroys the game's window through a connection of its own to the same display.
 void destroyGameWindowFromOutside();
+
+// Whether an X server answers on `display` (":N").
+bool displayAnswers(const char* display);

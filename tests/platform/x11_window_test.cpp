@@ -23,7 +23,7 @@ struct VirtualServer {
     std::string display;
 };
 
-VirtualServer startVirtualServer() {
+VirtualServer startServerOnce() {
     int numberPipe[2];
     if (pipe(numberPipe) != 0) {
         return {};
@@ -44,6 +44,23 @@ VirtualServer startVirtualServer() {
         return {};
     }
     return {pid, ":" + std::to_string(std::atoi(number))};
+}
+
+void stopVirtualServer(const VirtualServer& server);
+
+// Servers started side by side by tests running in parallel can race for a display number;
+// one that does not answer on the number it reported is replaced.
+VirtualServer startVirtualServer() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        VirtualServer server = startServerOnce();
+        if (server.pid > 0 && displayAnswers(server.display.c_str())) {
+            return server;
+        }
+        if (server.pid > 0) {
+            stopVirtualServer(server);
+        }
+    }
+    return {};
 }
 
 void stopVirtualServer(const VirtualServer& server) {
