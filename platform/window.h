@@ -5,7 +5,10 @@
 // Hints that every SDL subsystem of ours wants in force before it starts.
 void setSdlHints();
 
-// Opens the window or ends the program with one line on stderr and exit status 1.
+// Opens the window or ends the program with one line on stderr and exit status 1. The window
+// shows the drawing area pixel for pixel where the screen has room for it; on a smaller screen
+// it is made smaller and the picture scaled down to fit, on a dense one with room to spare
+// larger by a whole factor (see scaling.h).
 void windowOpen(int width, int height, int flags);
 void windowClose();
 bool windowIsOpen();
