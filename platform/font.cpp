@@ -40,6 +40,9 @@ constexpr FaceAlias FACE_ALIASES[] = {
 };
 
 constexpr const char* FALLBACK_LANGUAGE = "zh-cn";
+// Text this high is drawn unhinted: the hinter keeps small glyphs crisp, but at this size it
+// changes next to nothing one can see, and costs three quarters of the time a text takes.
+constexpr int UNHINTED_FROM = 30;
 // Asked for without insisting: a plain face for text rather than whatever comes first.
 constexpr const char* LAST_RESORT_FAMILY = "sans-serif";
 
@@ -297,6 +300,9 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
     made.font = openFont(*source, std::max(1, cellHeight));
     if (made.font == nullptr) {
         return nullptr;
+    }
+    if (cellHeight >= UNHINTED_FROM) {
+        TTF_SetFontHinting(made.font, TTF_HINTING_NONE);
     }
     TTF_SetFontSize(made.font, fitPointSize(made.font, cellHeight));
     made.lineHeight = TTF_FontHeight(made.font);
