@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/font.h"
+#include "platform/front_end.h"
 #include "platform/helper_thread.h"
 
 namespace {

@@ -11,8 +11,3 @@ void startHelper(std::thread& helper, const std::function<void()>& work);
 
 // Waits for the helper's work to end; nothing when none runs.
 void finishHelper(std::thread& helper);
-
-// Makes the pages of [start, start + length) present and writable at one go, instead of one
-// fault at a time as the first writes reach them. It leaves the contents alone, so writing to
-// them meanwhile is safe. Older kernels refuse, and nothing is lost.
-void preparePages(void* start, std::size_t length);

@@ -1,13 +1,9 @@
-// The key marks behind keyTapped and the translation of SDL's key events into them.
+// The key marks behind keyTapped, set by a front end from its key events, and the idle rule
+// that lets a polling game sleep.
 #pragma once
-
-#include <SDL.h>
 
 // One slot per key code of services.h; codes outside it are never marked.
 constexpr int KEY_SLOTS = 256;
-
-// The game's key code for an SDL key, or 0 when the game does not read that key.
-int gameKeyOf(const SDL_Keysym& key);
 
 // A press or an auto-repeat of a game key: marks it until its next query.
 void markKey(int key);

@@ -3,7 +3,7 @@
 #include "platform/kit.h"
 
 #include "platform/canvas.h"
-#include "platform/window.h"
+#include "platform/front_end.h"
 
 void openWindow(int width, int height, int flags) {
     windowOpen(width, height, flags);

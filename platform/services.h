@@ -1,5 +1,8 @@
-// Keyboard, music, timing and random services of the platform.
+// Keyboard, music, timing, random, settings-file and text services of the platform.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 // Key codes, as the game has always numbered them.
 enum KeyCode : int {
@@ -33,3 +36,20 @@ void sleepMs(int ms);
 void seedRandom();
 // The next value of the seeded sequence, 0 to 32767.
 int nextRandom();
+
+// The settings file, read and written the way initialisation files always have been: "[section]"
+// lines and "key=value" lines, section and key names matched without regard to case.
+
+// The key's value as a leading decimal integer, or `fallback` when the file, the section, the
+// key or a number is missing.
+int readProfileInt(const std::string& path, std::string_view section, std::string_view key,
+                   int fallback);
+// Sets the key's value, adding the section or the key when missing; every other byte of the
+// file stays as it was. The file is replaced atomically, so it is never left half written.
+// Returns false, with the file untouched, when it cannot be written.
+bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// A text in GBK (code page 936; ASCII reads as itself) as wide characters. A byte that is no
+// GBK becomes U+FFFD and the rest still converts.
+std::wstring widenGbk(std::string_view gbk);

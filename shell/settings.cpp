@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/profile.h"
+#include "platform/services.h"
 
 int languageIndex = 0;
 int mapSizeIndex = 0;

@@ -2,8 +2,7 @@
 // GBK bytes the table has always held, while this file stays readable.
 #include "shell/texts.h"
 
-#include <iconv.h>
-
+#include "platform/services.h"
 #include "shell/settings.h"
 
 const std::string TextTable[TEXT_TABLE_SIZE] = {
@@ -29,29 +28,5 @@ const std::string& textOf(int id) {
 }
 
 std::wstring toWide(std::string narrow) {
-    // One converter for the whole run: opening one costs far more than a short conversion.
-    static iconv_t converter = iconv_open("WCHAR_T", "GBK");
-    std::wstring wide;
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        wide.assign(narrow.begin(), narrow.end());
-        return wide;
-    }
-    // GBK never takes fewer than one byte per character, so the output cannot outgrow this.
-    wide.resize(narrow.size());
-    char* in = narrow.data();
-    size_t inLeft = narrow.size();
-    char* out = reinterpret_cast<char*>(wide.data());
-    size_t outLeft = wide.size() * sizeof(wchar_t);
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0 &&
-           iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-        // A byte that is no GBK shows as a replacement character; the rest still converts.
-        *reinterpret_cast<wchar_t*>(out) = L'\uFFFD';
-        out += sizeof(wchar_t);
-        outLeft -= sizeof(wchar_t);
-        ++in;
-        --inLeft;
-    }
-    wide.resize(wide.size() - outLeft / sizeof(wchar_t));
-    return wide;
+    return widenGbk(narrow);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/front_end.h"
 #include "platform/helper_thread.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "tests/platform/x11_client.h"
+#include "tests/platform/linux/x11_client.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include "platform/window.h"
+#include "platform/linux/window.h"
 
 void destroyGameWindowFromOutside() {
     SDL_SysWMinfo info;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/kit.h"
-#include "platform/window.h"
+#include "platform/linux/window.h"
 
 using namespace std::chrono_literals;
 using TestClock = std::chrono::steady_clock;

@@ -13,8 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/music.h"
+#include "platform/linux/music.h"
 #include "platform/services.h"
+#include "platform/wave.h"
 #include "resources/resource.h"
 
 namespace {

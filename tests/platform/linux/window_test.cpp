@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/services.h"
-#include "tests/platform/sdl_test_support.h"
+#include "tests/platform/linux/sdl_test_support.h"
 
 namespace {
 

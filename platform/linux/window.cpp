@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "platform/linux/window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,6 +16,7 @@
 #include "platform/canvas.h"
 #include "platform/helper_thread.h"
 #include "platform/keyboard.h"
+#include "platform/linux/keys.h"
 #include "platform/scaling.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "platform/kit.h"
+#include "platform/linux/window.h"
 #include "platform/services.h"
-#include "platform/window.h"
-#include "tests/platform/x11_client.h"
+#include "tests/platform/linux/x11_client.h"
 
 namespace {
 

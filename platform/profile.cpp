@@ -1,15 +1,13 @@
-#include "shell/profile.h"
-
+// The settings file's reader and writer: the line editing is the same on every system, only
+// reading and replacing the file are the front end's.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 #include <vector>
+
+#include "platform/front_end.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -52,27 +50,6 @@ bool sameName(std::string_view a, std::string_view b) {
         }
     }
     return true;
-}
-
-// The file's bytes; empty for a file that does not exist; nothing when it exists but cannot
-// be read, which must then not be overwritten either.
-std::optional<std::string> readFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-    }
-    std::string contents;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        contents.append(buffer, got);
-    }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        return std::nullopt;
-    }
-    return contents;
 }
 
 std::vector<ProfileLine> splitLines(std::string_view contents) {
@@ -185,51 +162,6 @@ std::string lineEndOf(const std::vector<ProfileLine>& lines) {
     return "\n";
 }
 
-// Writes `contents` to a new file beside `path` and renames it over `path`: a crash or a full
-// disk at any moment leaves either the old file or the new one.
-bool replaceFile(const std::string& path, const std::string& contents) {
-    // Write through a link to its target, so a linked settings file stays linked.
-    std::string target = path;
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    size_t slash = target.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : target.substr(0, slash);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = directory + "/." + name + ".XXXXXX";
-
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    struct stat old;
-    mode_t mode = 0644;
-    if (stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool written = fchmod(fd, mode) == 0;
-    for (size_t done = 0; written && done < contents.size();) {
-        ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-    }
-    written = written && fsync(fd) == 0;
-    written = (close(fd) == 0) && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 void setKey(std::vector<ProfileLine>* lines, std::string_view section, std::string_view key,
             std::string_view value) {
     std::string end = lineEndOf(*lines);
@@ -269,7 +201,7 @@ void setKey(std::vector<ProfileLine>* lines, std::string_view section, std::stri
 int readProfileInt(const std::string& path, std::string_view section, std::string_view key,
                    int fallback) {
     bool hadMark;
-    std::vector<ProfileLine> lines = parseLines(readFile(path).value_or(""), &hadMark);
+    std::vector<ProfileLine> lines = parseLines(readWholeFile(path).value_or(""), &hadMark);
     auto sectionPlace = findSection(lines, section);
     if (!sectionPlace) {
         return fallback;
@@ -288,7 +220,7 @@ int readProfileInt(const std::string& path, std::string_view section, std::strin
 
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
-    std::optional<std::string> before = readFile(path);
+    std::optional<std::string> before = readWholeFile(path);
     if (!before) {
         return false;
     }
@@ -305,5 +237,5 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     if (*before == after) {
         return true;
     }
-    return replaceFile(path, after);
+    return replaceWholeFile(path, after);
 }

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/keyboard.h"
+#include "platform/linux/keys.h"
 #include "platform/services.h"
-#include "tests/platform/sdl_test_support.h"
+#include "tests/platform/linux/sdl_test_support.h"
 
 namespace {
 

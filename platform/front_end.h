@@ -1,0 +1,39 @@
+// What each operating system's front end (platform/linux/, platform/windows/) provides to the
+// shared half of the platform. The game never sees this header: it knows only kit.h and
+// services.h.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// The window. It is driven from the game thread alone: keyTapped and sleepMs pump its events
+// and present what was drawn, so an idle game costs nothing and no lock is needed.
+
+// Opens the window or ends the program, saying why, with exit status 1. The window shows the
+// drawing area pixel for pixel where the screen has room for it; on a smaller screen it is made
+// smaller and the picture scaled down to fit, on a dense one with room to spare larger by a
+// whole factor (see scaling.h).
+void windowOpen(int width, int height, int flags);
+void windowClose();
+bool windowIsOpen();
+// The canvas has changed: present it at the next chance.
+void windowNoteDrawing();
+// Handles every queued event, then presents what changed.
+void windowPumpEvents();
+// Presents what changed, then sleeps until the next event and handles it and those queued.
+void windowWaitForEvent();
+// Like windowWaitForEvent, but returns after `ms` milliseconds at the latest.
+void windowWaitForEventFor(int ms);
+
+// Files. The file's bytes; empty for a file that does not exist; nothing when it exists but
+// cannot be read, which must then not be overwritten either.
+std::optional<std::string> readWholeFile(const std::string& path);
+// Replaces the file's contents so that a crash or a full disk at any moment leaves either the
+// old contents or the new; false, with the file untouched, when it cannot be written.
+bool replaceWholeFile(const std::string& path, const std::string& contents);
+
+// Memory. Makes the pages of [start, start + length) present and writable at one go, instead
+// of one fault at a time as the first writes reach them; the contents stay as they are. Where
+// the system cannot, nothing happens.
+void preparePages(void* start, std::size_t length);

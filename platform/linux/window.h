@@ -1,0 +1,11 @@
+// The game window on SDL, behind the window functions of front_end.h.
+#pragma once
+
+#include "platform/front_end.h"
+
+// Hints that every SDL subsystem of ours wants in force before it starts.
+void setSdlHints();
+
+struct SDL_Window;
+// The window while it is open, else null.
+SDL_Window* gameWindow();
