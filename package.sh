@@ -7,6 +7,6 @@ cmake -S . -B build-package -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-package --parallel "$(nproc)"
 rm -f build-package/warrens_*.deb
 (cd build-package && cpack -G DEB)
-package=$(ls build-package/warrens_*.deb)
+package=$(realpath build-package/warrens_*.deb)
 echo
-echo "Made $package; install it with: sudo apt install ./$package"
+echo "Made $package; install it with: sudo apt install $package"
