@@ -86,4 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # fontconfig brings fc-cache, without which every start scans all the fonts on the machine.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-arphic-ukai")
+# A package without the libraries' dependencies is an error, never a quiet success: cpack stops
+# before packing when the tools that read them are missing, and checks the package it made.
+set(CPACK_PROJECT_CONFIG_FILE ${packagingSource}/cpack_checks.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${packagingSource}/check_depends.cmake)
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing the game need, if any are missing.
-# Usage: scripts/setup.sh [--tests]
+# Installs the Debian packages that building the game needs, if any are missing; with --tests
+# also those that its tests need, with --package those that making its Debian package needs.
+# Usage: scripts/setup.sh [--tests] [--package]
 set -euo pipefail
 
 packages=(
@@ -8,13 +9,25 @@ packages=(
     libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev
     fontconfig fonts-arphic-ukai
 )
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(
-        googletest libgtest-dev
-        xvfb libx11-dev libxtst-dev libxdamage-dev
-        dpkg-dev file desktop-file-utils appstream man-db
-    )
-fi
+for option in "$@"; do
+    case "$option" in
+    --tests)
+        packages+=(
+            googletest libgtest-dev
+            xvfb libx11-dev libxtst-dev libxdamage-dev
+            dpkg-dev file desktop-file-utils appstream man-db
+        )
+        ;;
+    --package)
+        # cpack finds the program with file; dpkg-shlibdeps reads its libraries' packages.
+        packages+=(dpkg-dev file)
+        ;;
+    *)
+        echo "usage: scripts/setup.sh [--tests] [--package]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

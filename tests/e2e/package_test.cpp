@@ -1,8 +1,7 @@
 // The Debian package, built with cpack from this build tree: what it declares and holds, and
-// the game it installs. As root (as in CI) it is installed into the machine with dpkg, which
-// also proves that every dependency it names can be met, and purged again afterwards; without
-// root, or when a warrens package is already installed, it is unpacked into a throw-away
-// directory instead and the machine is left alone.
+// the game it installs. The machine's own system is never touched (a developer's installed
+// copy stays as it is): the package is unpacked into a throw-away root, and apt only simulates
+// installing it, which shows that every dependency it names can be met here.
 #include "board_view.h"
 #include "harness.h"
 
@@ -13,13 +12,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -287,60 +284,29 @@ Rgba readFigure(const fs::path& path) {
     return image;
 }
 
-// The package unpacked or installed; a machine installation is purged again on the way out.
-// Test runs from other build trees may share the machine, so one installs at a time.
+// The package unpacked into a private root, after apt has shown that it could install it.
 struct Installation {
     fs::path root;
-    bool intoMachine = false;
     std::string failure;
-    int lock = -1;
 
     Installation(const fs::path& package, const fs::path& scratch) {
-        if (geteuid() == 0) {
-            lock = open("/tmp/warrens-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            const bool locked = waitUntil([&] { return flock(lock, LOCK_EX | LOCK_NB) == 0; },
-                                          Millis(60000), Millis(50));
-            if (!locked) {
-                failure = "another test run kept the package lock for a minute";
-                return;
-            }
+        const std::vector<std::string> simulate = {
+            "apt-get",       "install", "--simulate", "--yes", "--no-install-recommends",
+            package.string()};
+        const Ran simulated = run(simulate, {}, {{"DEBIAN_FRONTEND", "noninteractive"}});
+        // apt names the package it would set up, or says the same one is installed already.
+        if (simulated.status != 0 ||
+            (simulated.output.find("Inst warrens ") == std::string::npos &&
+             simulated.output.find("warrens is already the newest version") == std::string::npos)) {
+            failure = describe(simulate, simulated);
+            return;
         }
-        intoMachine = geteuid() == 0 && !installedOnMachine("warrens");
-        if (intoMachine) {
-            root = "/";
-            const std::vector<std::string> argv = {"dpkg", "-i", package.string()};
-            const Ran ran = run(argv, {}, {{"DEBIAN_FRONTEND", "noninteractive"}});
-            if (ran.status != 0) {
-                failure = describe(argv, ran);
-            }
-        } else {
-            std::cout << "Unpacking instead of installing: "
-                      << (geteuid() != 0 ? "not root" : "a warrens package is installed") << "\n";
-            root = scratch / "root";
-            const std::vector<std::string> argv = {"dpkg-deb", "-x", package.string(),
-                                                   root.string()};
-            const Ran ran = run(argv);
-            if (ran.status != 0) {
-                failure = describe(argv, ran);
-            }
+        root = scratch / "root";
+        const std::vector<std::string> unpack = {"dpkg-deb", "-x", package.string(), root.string()};
+        const Ran unpacked = run(unpack);
+        if (unpacked.status != 0) {
+            failure = describe(unpack, unpacked);
         }
-    }
-    ~Installation() {
-        remove();
-        if (lock >= 0) {
-            close(lock);
-        }
-    }
-
-    // Empty when the package is gone again (or was never installed into the machine).
-    std::string remove() {
-        if (!intoMachine) {
-            return {};
-        }
-        intoMachine = false;
-        const std::vector<std::string> argv = {"dpkg", "--purge", "warrens"};
-        const Ran ran = run(argv, {}, {{"DEBIAN_FRONTEND", "noninteractive"}});
-        return ran.status == 0 ? std::string() : describe(argv, ran);
     }
 
     fs::path operator/(const std::string& path) const { return root / path; }
@@ -527,12 +493,5 @@ TEST(InstalledPackage, PassesTheValidatorsAndStartsToItsMenu) {
         const auto status = session.game.waitExit();
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(status->exited && status->code == 0) << session.game.standardError();
-    }
-
-    if (installed.intoMachine) {
-        EXPECT_EQ(installed.remove(), "");
-        EXPECT_FALSE(installedOnMachine("warrens"));
-        EXPECT_FALSE(fs::exists("/usr/bin/warrens"));
-        EXPECT_FALSE(fs::exists(desktopFile));
     }
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <set>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "play/level.h"
 #include "play/maps.h"
@@ -79,21 +82,62 @@ std::vector<GridPos> cellsHolding(const Board& board, char wanted, int firstRow,
     return cells;
 }
 
-TEST(BuiltInMaps, RowsHaveTheBoardsWidthAndNothingLiesBeyond) {
-    constexpr std::string_view CHARACTERS = "# OEA@$12345678";
-    for (const Board& board : allBoards()) {
+// The maps as printed in the game's description, read from tests/play/fixtures/maps.txt.
+struct PrintedMap {
+    std::string name;
+    std::vector<std::string> rows;
+};
+
+std::vector<PrintedMap> printedMaps() {
+    std::ifstream in(WARRENS_MAPS_FIXTURE);
+    EXPECT_TRUE(in) << "cannot read " << WARRENS_MAPS_FIXTURE;
+    std::vector<PrintedMap> maps;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || (maps.empty() && line.starts_with('#'))) {
+            continue;
+        }
+        if (line.ends_with(':')) {
+            maps.push_back({line.substr(0, line.size() - 1), {}});
+            continue;
+        }
+        if (maps.empty()) {
+            ADD_FAILURE() << "a row before the first map's name: " << line;
+            break;
+        }
+        // "NN |row|": the number must follow on, the bars must be there.
+        std::vector<std::string>& rows = maps.back().rows;
+        std::string number = (rows.size() < 10 ? "0" : "") + std::to_string(rows.size());
+        EXPECT_TRUE(line.starts_with(number + " |") && line.ends_with('|') && line.size() >= 5)
+            << maps.back().name << ": " << line;
+        rows.push_back(line.substr(4, line.size() - 5));
+        EXPECT_EQ(rows.back().size(), rows.front().size()) << maps.back().name << ": " << line;
+    }
+    return maps;
+}
+
+TEST(BuiltInMaps, EveryCellIsAsPrinted) {
+    std::vector<PrintedMap> printed = printedMaps();
+    std::vector<Board> boards = allBoards();
+    ASSERT_EQ(printed.size(), boards.size());
+    for (std::size_t index = 0; index < boards.size(); ++index) {
+        const Board& board = boards[index];
+        const PrintedMap& expected = printed[index];
         SCOPED_TRACE(board.name);
+        ASSERT_EQ(expected.name, index < LEVEL_COUNT ? "Level " + std::to_string(index + 1)
+                                                     : std::string("Corridor"));
+        ASSERT_FALSE(expected.rows.empty());
+        EXPECT_EQ(board.lastRow + 1, static_cast<int>(expected.rows.size()));
+        EXPECT_EQ(board.lastColumn + 1, static_cast<int>(expected.rows.front().size()));
+        // Past the printed rows and columns the grid holds NUL only.
         for (int row = 0; row < MAP_ROWS; ++row) {
-            std::size_t width = row <= board.lastRow ? board.lastColumn + 1 : 0;
-            ASSERT_EQ(strnlen(board.map[row], MAP_COLUMNS), width) << "row " << row;
-            for (std::size_t column = 0; column < MAP_COLUMNS; ++column) {
-                char c = board.map[row][column];
-                if (column < width) {
-                    EXPECT_NE(CHARACTERS.find(c), std::string_view::npos) << row << "," << column;
-                } else {
-                    EXPECT_EQ(c, '\0') << row << "," << column;
-                }
-            }
+            const std::string wanted =
+                row < static_cast<int>(expected.rows.size()) ? expected.rows[row] : "";
+            std::size_t length = strnlen(board.map[row], MAP_COLUMNS);
+            EXPECT_EQ(std::string(board.map[row], length), wanted) << "row " << row;
+            EXPECT_TRUE(std::all_of(board.map[row] + length, board.map[row] + MAP_COLUMNS,
+                                    [](char c) { return c == '\0'; }))
+                << "row " << row << " goes on past its NUL";
         }
     }
 }
@@ -146,22 +190,6 @@ TEST(BuiltInMaps, PlacesAreMarkedInTheData) {
     }
 }
 
-TEST(BuiltInMaps, LevelsFourToSevenShareOneMaze) {
-    for (int row = 0; row <= 30; ++row) {
-        for (int column = 0; column <= 30; ++column) {
-            SCOPED_TRACE(testing::Message() << row << "," << column);
-            GridPos cell{row, column};
-            char level4 = LEVEL_MAPS[3][row][column];
-            char level6 = LEVEL_MAPS[5][row][column];
-            char level7 = LEVEL_MAPS[6][row][column];
-            EXPECT_EQ(level6, (cell == GridPos{29, 30}) ? '#' : level4);
-            if (row <= 25) {
-                EXPECT_EQ(level7, cell == TELEPORT_CELL ? 'A' : level6);
-            }
-        }
-    }
-}
-
 TEST(BuiltInMaps, LevelSixHas449BlankCellsAllWithinReach) {
     Board level6 = allBoards()[5];
     std::vector<GridPos> blanks = cellsHolding(level6, ' ', 0, 30);
@@ -194,10 +222,6 @@ TEST(BuiltInMaps, LevelSevensHiddenRegionIsClosedOffAndWhole) {
         EXPECT_TRUE(region.contains(cell.row * 100 + cell.column));
     }
     EXPECT_EQ(region.size(), hidden.size()); // only '@' floor there
-}
-
-TEST(BuiltInMaps, LevelEightHas1571WallCells) {
-    EXPECT_EQ(cellsHolding(allBoards()[7], '#', 0, 61).size(), 1571u);
 }
 
 TEST(BuiltInMaps, TheCorridorIsOnePathPastTheMarkersInOrder) {

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
 #include "shell/settings.h"
 #include "shell/texts.h"
+#include "tests/support/scripted_platform.h"
 
 namespace {
 
@@ -11,17 +19,71 @@ TEST(TextTable, ChineseRowIsStoredAsGbk) {
                                               "5"); // 5×5
 }
 
-TEST(TextTable, RowsHoldTheirTextsAndTheRestIsEmpty) {
-    EXPECT_NE(TextTable[TEXT_TITLE].find("Kadu"), std::string::npos);
-    const std::string& englishTitle = TextTable[TEXTS_PER_LANGUAGE + TEXT_TITLE];
-    EXPECT_EQ(englishTitle.size(), 91u);
-    EXPECT_EQ(englishTitle.back(), ' ');
-    for (int i = 0; i < 2 * TEXTS_PER_LANGUAGE; ++i) {
-        EXPECT_FALSE(TextTable[i].empty()) << "entry " << i;
+// The table's Chinese row is GBK. The one place the tests convert to it, so a build of the
+// tests without iconv needs only this function replaced.
+std::string gbkFromUtf8(const std::string& utf8) {
+    iconv_t converter = iconv_open("GBK", "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << "no UTF-8 to GBK converter";
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return {};
     }
-    for (int i = 2 * TEXTS_PER_LANGUAGE; i < TEXT_TABLE_SIZE; ++i) {
-        EXPECT_TRUE(TextTable[i].empty()) << "entry " << i;
+    std::string in = utf8;
+    std::string out(in.size() * 2, '\0');
+    char* inPointer = in.data();
+    std::size_t inLeft = in.size();
+    char* outPointer = out.data();
+    std::size_t outLeft = out.size();
+    EXPECT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft),
+              static_cast<std::size_t>(-1))
+        << "not convertible to GBK: " << utf8;
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The 27 texts of both languages, from tests/shell/fixtures/texts.txt: entry TextId is the
+// Chinese text in GBK, entry 27 + TextId the English one.
+std::vector<std::string> givenTexts() {
+    std::vector<std::string> texts(2 * TEXTS_PER_LANGUAGE);
+    std::vector<bool> seen(TEXTS_PER_LANGUAGE);
+    std::ifstream in(WARRENS_TEXTS_FIXTURE);
+    EXPECT_TRUE(in) << "cannot read " << WARRENS_TEXTS_FIXTURE;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.starts_with('#')) {
+            continue;
+        }
+        // TextId "Chinese" "English"
+        std::size_t quotes[4];
+        std::size_t from = 0;
+        for (std::size_t& quote : quotes) {
+            quote = from == std::string::npos ? from : line.find('"', from);
+            from = quote == std::string::npos ? quote : quote + 1;
+        }
+        int id = std::atoi(line.c_str());
+        bool wellFormed = quotes[3] == line.size() - 1 && id >= 0 && id < TEXTS_PER_LANGUAGE;
+        EXPECT_TRUE(wellFormed) << line;
+        if (!wellFormed) {
+            continue;
+        }
+        EXPECT_FALSE(seen[id]) << "TextId " << id << " twice";
+        seen[id] = true;
+        texts[id] = gbkFromUtf8(line.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1));
+        texts[TEXTS_PER_LANGUAGE + id] = line.substr(quotes[2] + 1, quotes[3] - quotes[2] - 1);
     }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), TEXTS_PER_LANGUAGE);
+    return texts;
+}
+
+TEST(TextTable, EveryEntryIsTheGivenTextAndTheRestAreEmpty) {
+    std::vector<std::string> given = givenTexts();
+    for (int entry = 0; entry < TEXT_TABLE_SIZE; ++entry) {
+        std::string expected = entry < 2 * TEXTS_PER_LANGUAGE ? given[entry] : "";
+        EXPECT_EQ(TextTable[entry], expected)
+            << "entry " << entry << " reads \"" << narrowUtf8(toWide(TextTable[entry]))
+            << "\" instead of \"" << narrowUtf8(toWide(expected)) << "\"";
+    }
+    EXPECT_EQ(TextTable[TEXTS_PER_LANGUAGE + TEXT_TITLE].size(), 91u);
 }
 
 TEST(TextTable, LookupFollowsTheLanguage) {

@@ -19,6 +19,7 @@ long long clockMs = 0;
 bool playing = false;
 int starts = 0;
 std::function<int()> randomSource;
+long long calendarSeconds = 0;
 
 std::string hex(unsigned value) {
     char buffer[16];
@@ -63,6 +64,7 @@ void resetScriptedPlatform() {
     playing = false;
     starts = 0;
     randomSource = [next = 0]() mutable { return next++ % 32768; };
+    calendarSeconds = 0;
 }
 
 void scriptKeys(std::vector<ScriptStep> script) {
@@ -76,6 +78,10 @@ void tapNow(int key) {
 
 void scriptRandom(std::function<int()> source) {
     randomSource = std::move(source);
+}
+
+void setCalendarSeconds(long long seconds) {
+    calendarSeconds = seconds;
 }
 
 const std::vector<std::string>& kitLog() {
@@ -194,6 +200,10 @@ void sleepMs(int ms) {
 
 void seedRandom() {
     log("seedRandom()");
+    randomSource = [state = static_cast<unsigned long long>(calendarSeconds)]() mutable {
+        state = state * 214013 + 2531011;
+        return static_cast<int>((state >> 16) & 0x7FFF);
+    };
 }
 
 int nextRandom() {

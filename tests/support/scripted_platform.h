@@ -27,12 +27,15 @@ constexpr int SETTLE_QUERIES = 50;
 struct ScriptExhausted {};
 
 // A fresh run: black canvas, empty logs, no pending taps, clock at 0, music off, the random
-// source counting 0, 1, 2, ...
+// source counting 0, 1, 2, ..., the calendar at second 0.
 void resetScriptedPlatform();
 void scriptKeys(std::vector<ScriptStep> steps);
 // Marks `key` as tapped right now, as if pressed before the next query.
 void tapNow(int key);
 void scriptRandom(std::function<int()> source);
+// The calendar time, in whole seconds, that seedRandom reads. seedRandom replaces the random
+// source with a sequence of that second alone, like the C library's rand after srand.
+void setCalendarSeconds(long long seconds);
 
 // Every kit and service call but key queries, in order, e.g. "setFillColor(FFFFFF)",
 // "fillRect(0,0,1399,819)", "drawText(50,50,随机地图)", "putImage(26,26,26x26,CC0020)",

@@ -2,11 +2,14 @@
 // away from outside, the program ends at once with status 1 and one line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,9 +66,23 @@ VirtualServer startVirtualServer() {
     return {};
 }
 
+// A server killed outright leaves its socket in /tmp; it goes once no server answers on it.
 void stopVirtualServer(const VirtualServer& server) {
     kill(server.pid, SIGTERM);
     waitpid(server.pid, nullptr, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%s",
+                  server.display.substr(1).c_str());
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0 &&
+        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno == ECONNREFUSED) {
+        unlink(address.sun_path);
+    }
+    if (probe >= 0) {
+        close(probe);
+    }
 }
 
 // Opens the window on `display`, lets `strike` take it away, then keeps polling and pausing
@@ -92,6 +109,11 @@ class X11WindowDeathTest : public testing::Test {
         GTEST_FLAG_SET(death_test_style, "fast");
         server = startVirtualServer();
         if (server.pid <= 0) {
+            // In CI a missing server is a fault of the machine to be seen, not a test to skip.
+            const char* ci = std::getenv("CI");
+            if (ci != nullptr && std::string(ci) == "true") {
+                FAIL() << "Xvfb could not be started";
+            }
             GTEST_SKIP() << "Xvfb could not be started";
         }
     }
