@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // of a replacement, take away the unnamed temporary files some file systems lack, and see the
 // order of the steps that make a replacement last.
 namespace {
-enum class Step { NONE, SYNC_FILE, LINK, RENAME, SYNC_FOLDER };
+enum class Step { NONE, WRITE, CUT, SYNC_FILE, LINK, RENAME, SYNC_FOLDER };
 Step dieAt = Step::NONE;
 bool withoutUnnamedFiles = false;
 std::vector<Step> steps;
@@ -52,6 +52,14 @@ extern "C" int openat(int directory, const char* path, int flags, ...) {
         return -1;
     }
     return static_cast<int>(syscall(SYS_openat, directory, path, flags, mode));
+}
+extern "C" ssize_t pwrite(int fd, const void* bytes, size_t count, off_t at) {
+    reach(Step::WRITE);
+    return syscall(SYS_pwrite64, fd, bytes, count, at);
+}
+extern "C" int ftruncate(int fd, off_t length) {
+    reach(Step::CUT);
+    return static_cast<int>(syscall(SYS_ftruncate, fd, length));
 }
 extern "C" int fsync(int fd) {
     reach(isFolder(fd) ? Step::SYNC_FOLDER : Step::SYNC_FILE);
@@ -194,21 +202,33 @@ TEST_F(SettingsFile, AKillDuringAWriteLeavesOneWholeFileAndNothingPastTheNextSta
     const struct {
         const char* name;
         bool unnamed;
+        bool linked; // a hard-linked file, written in place
         Step step;
         const std::string& left;
         bool cleanAtOnce; // nothing but the file even before the next start
     } cases[] = {
-        {"unnamed, written", true, Step::SYNC_FILE, before, true},
-        {"unnamed, synced", true, Step::LINK, before, true},
-        {"unnamed, linked", true, Step::RENAME, before, false},
-        {"unnamed, renamed", true, Step::SYNC_FOLDER, after, true},
-        {"named, written", false, Step::SYNC_FILE, before, false},
-        {"named, synced", false, Step::RENAME, before, false},
-        {"named, renamed", false, Step::SYNC_FOLDER, after, true},
+        {"unnamed, writing", true, false, Step::WRITE, before, true},
+        {"unnamed, written", true, false, Step::SYNC_FILE, before, true},
+        {"unnamed, synced", true, false, Step::LINK, before, true},
+        {"unnamed, linked", true, false, Step::RENAME, before, false},
+        {"unnamed, renamed", true, false, Step::SYNC_FOLDER, after, true},
+        {"named, writing", false, false, Step::WRITE, before, false},
+        {"named, written", false, false, Step::SYNC_FILE, before, false},
+        {"named, synced", false, false, Step::RENAME, before, false},
+        {"named, renamed", false, false, Step::SYNC_FOLDER, after, true},
+        {"in place, writing", true, true, Step::WRITE, before, true},
+        {"in place, written", true, true, Step::CUT, after, true},
+        {"in place, cut", true, true, Step::SYNC_FILE, after, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove("copy.ini");
         write(before);
+        std::vector<std::string> names = {"warrens.ini"};
+        if (c.linked) {
+            fs::create_hard_link("warrens.ini", "copy.ini");
+            names.insert(names.begin(), "copy.ini");
+        }
         EXPECT_EXIT(
             {
                 withoutUnnamedFiles = !c.unnamed;
@@ -218,12 +238,15 @@ TEST_F(SettingsFile, AKillDuringAWriteLeavesOneWholeFileAndNothingPastTheNextSta
             testing::ExitedWithCode(3), "");
         EXPECT_EQ(read(), c.left);
         if (c.cleanAtOnce) {
-            EXPECT_EQ(entries(), std::vector<std::string>{"warrens.ini"});
+            EXPECT_EQ(entries(), names);
         }
         loadSettings();
         EXPECT_EQ(languageIndex, c.left == before ? 1 : 0);
         EXPECT_EQ(read(), c.left);
-        EXPECT_EQ(entries(), std::vector<std::string>{"warrens.ini"});
+        EXPECT_EQ(entries(), names);
+        if (c.linked) {
+            EXPECT_EQ(fs::hard_link_count("warrens.ini"), 2u);
+        }
     }
 }
 
@@ -239,9 +262,10 @@ TEST_F(SettingsFile, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfterIt) {
             }
             steps.clear();
             saveSetting("bgm", 1);
-            std::vector<Step> expected = {Step::SYNC_FILE, Step::RENAME, Step::SYNC_FOLDER};
+            std::vector<Step> expected = {Step::WRITE, Step::SYNC_FILE, Step::RENAME,
+                                          Step::SYNC_FOLDER};
             if (unnamed) {
-                expected.insert(expected.begin() + 1, Step::LINK);
+                expected.insert(expected.begin() + 2, Step::LINK);
             }
             EXPECT_EQ(steps, expected) << (existing ? "replacing" : "creating");
             EXPECT_EQ(read(), existing ? "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n"

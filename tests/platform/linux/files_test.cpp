@@ -70,6 +70,12 @@ std::set<std::string> entriesOf(const fs::path& directory) {
     return names;
 }
 
+// Where a link points, or "" for what is no link.
+std::string linkTarget(const fs::path& path) {
+    std::error_code error;
+    return fs::read_symlink(path, error).string();
+}
+
 struct stat statusOf(const fs::path& path) {
     struct stat status {};
     lstat(path.c_str(), &status);
@@ -217,8 +223,8 @@ const FileCase UNPRIVILEGED_CASES[] = {
      [](const fs::path& f) {
          EXPECT_EQ(contentsOf(f / "warrens.ini"), AFTER);
          EXPECT_EQ(contentsOf(f / "other.ini"), AFTER);
-         EXPECT_TRUE(fs::equivalent(f / "warrens.ini", f / "other.ini"));
-         EXPECT_EQ(fs::hard_link_count(f / "warrens.ini"), 2u);
+         EXPECT_EQ(statusOf(f / "warrens.ini").st_ino, statusOf(f / "other.ini").st_ino);
+         EXPECT_EQ(statusOf(f / "warrens.ini").st_nlink, 2u);
          EXPECT_EQ(entriesOf(f), (std::set<std::string>{"other.ini", "warrens.ini"}));
      }},
     {"link to a file",
@@ -229,7 +235,7 @@ const FileCase UNPRIVILEGED_CASES[] = {
      },
      1, true,
      [](const fs::path& f) {
-         EXPECT_EQ(fs::read_symlink(f / "warrens.ini"), "real.ini");
+         EXPECT_EQ(linkTarget(f / "warrens.ini"), "real.ini");
          EXPECT_EQ(contentsOf(f / "real.ini"), AFTER);
          EXPECT_EQ(entriesOf(f), (std::set<std::string>{"real.ini", "warrens.ini"}));
      }},
@@ -240,7 +246,7 @@ const FileCase UNPRIVILEGED_CASES[] = {
      },
      NOT_READ, false,
      [](const fs::path& f) {
-         EXPECT_EQ(fs::read_symlink(f / "warrens.ini"), "missing.ini");
+         EXPECT_EQ(linkTarget(f / "warrens.ini"), "missing.ini");
          EXPECT_EQ(entriesOf(f), std::set<std::string>{"warrens.ini"});
      }},
     {"link to /dev/zero",
@@ -250,7 +256,7 @@ const FileCase UNPRIVILEGED_CASES[] = {
      },
      NOT_READ, false,
      [](const fs::path& f) {
-         EXPECT_EQ(fs::read_symlink(f / "warrens.ini"), "/dev/zero");
+         EXPECT_EQ(linkTarget(f / "warrens.ini"), "/dev/zero");
          EXPECT_TRUE(fs::is_character_file("/dev/zero"));
          EXPECT_EQ(entriesOf(f), std::set<std::string>{"warrens.ini"});
      }},
@@ -278,21 +284,21 @@ const FileCase UNPRIVILEGED_CASES[] = {
      [](const fs::path& f) { makeSparse(f / "warrens.ini", LIMIT); }, 1, true,
      [](const fs::path& f) {
          EXPECT_EQ(contentsOf(f / "warrens.ini", AFTER.size()), AFTER);
-         EXPECT_EQ(fs::file_size(f / "warrens.ini"),
-                   LARGEST_READABLE_FILE - (BEFORE.size() - AFTER.size()));
+         EXPECT_EQ(statusOf(f / "warrens.ini").st_size,
+                   LIMIT - static_cast<off_t>(BEFORE.size() - AFTER.size()));
      }},
     {"file one byte larger", [](const fs::path& f) { makeSparse(f / "warrens.ini", LIMIT + 1); },
      NOT_READ, false,
      [](const fs::path& f) {
          EXPECT_EQ(contentsOf(f / "warrens.ini", BEFORE.size()), BEFORE);
-         EXPECT_EQ(fs::file_size(f / "warrens.ini"), LARGEST_READABLE_FILE + 1);
+         EXPECT_EQ(statusOf(f / "warrens.ini").st_size, LIMIT + 1);
          EXPECT_EQ(entriesOf(f), std::set<std::string>{"warrens.ini"});
      }},
     {"file of 500 MB", [](const fs::path& f) { makeSparse(f / "warrens.ini", off_t{500} << 20); },
      NOT_READ, false,
      [](const fs::path& f) {
          EXPECT_EQ(contentsOf(f / "warrens.ini", BEFORE.size()), BEFORE);
-         EXPECT_EQ(fs::file_size(f / "warrens.ini"), uintmax_t{500} << 20);
+         EXPECT_EQ(statusOf(f / "warrens.ini").st_size, off_t{500} << 20);
      }},
 };
 
@@ -303,7 +309,10 @@ TEST_F(SettingsFileOnDisk, OnlyARegularFileOfASaneSizeIsReadAndOnlyAWritableOneW
         fs::path folder = caseFolder("case" + std::to_string(i));
         c.prepare(folder);
         auto outcome = runChild(folder, false);
-        ASSERT_TRUE(outcome.ended) << outcome.failure;
+        if (!outcome.ended) {
+            ADD_FAILURE() << outcome.failure;
+            continue;
+        }
         EXPECT_EQ(outcome.value, c.value);
         EXPECT_EQ(outcome.written, c.written);
         c.check(folder);
