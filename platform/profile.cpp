@@ -200,7 +200,7 @@ void setKey(std::vector<ProfileLine>* lines, std::string_view section, std::stri
 
 int readProfileInt(const std::string& path, std::string_view section, std::string_view key,
                    int fallback) {
-    // Reads happen at start-up only, the time to clear what a killed run left behind.
+    // The settings are read at start-up only: the time to clear what a killed run left behind.
     clearStaleTemporaries(path);
     bool hadMark;
     std::vector<ProfileLine> lines = parseLines(readWholeFile(path).value_or(""), &hadMark);
