@@ -26,12 +26,20 @@ void windowWaitForEvent();
 // Like windowWaitForEvent, but returns after `ms` milliseconds at the latest.
 void windowWaitForEventFor(int ms);
 
-// Files. The file's bytes; empty for a file that does not exist; nothing when it exists but
-// cannot be read, which must then not be overwritten either.
+// Files. A file larger than this is taken for one that cannot be read: no settings file comes
+// near it, and reading one that large would hold up the start.
+constexpr std::size_t LARGEST_READABLE_FILE = 1 << 20;
+// The file's bytes; empty for a file that does not exist; nothing when something bears the name
+// but is no regular file of at most LARGEST_READABLE_FILE bytes that can be read, which must then
+// not be overwritten either. Never blocks.
 std::optional<std::string> readWholeFile(const std::string& path);
 // Replaces the file's contents so that a crash or a full disk at any moment leaves either the
-// old contents or the new; false, with the file untouched, when it cannot be written.
+// old contents or the new, and no temporary file that outlives the next clearStaleTemporaries;
+// false, with the file untouched, when it cannot be written: it is no regular file, or the
+// program may not write to it.
 bool replaceWholeFile(const std::string& path, const std::string& contents);
+// Removes the temporary files that replacements of `path` cut short by a kill have left.
+void clearStaleTemporaries(const std::string& path);
 
 // Memory. Makes the pages of [start, start + length) present and writable at one go, instead
 // of one fault at a time as the first writes reach them; the contents stay as they are. Where

@@ -200,6 +200,8 @@ void setKey(std::vector<ProfileLine>* lines, std::string_view section, std::stri
 
 int readProfileInt(const std::string& path, std::string_view section, std::string_view key,
                    int fallback) {
+    // The settings are read at start-up only: the time to clear what a killed run left behind.
+    clearStaleTemporaries(path);
     bool hadMark;
     std::vector<ProfileLine> lines = parseLines(readWholeFile(path).value_or(""), &hadMark);
     auto sectionPlace = findSection(lines, section);

@@ -264,6 +264,9 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
     if (options.ini) {
         std::ofstream(workDir_ / "warrens.ini", std::ios::binary) << *options.ini;
     }
+    if (options.prepare) {
+        options.prepare(workDir_);
+    }
 
     std::map<std::string, std::optional<std::string>> changes = {
         {"SDL_VIDEODRIVER", std::nullopt},

@@ -91,6 +91,9 @@ struct ExitStatus {
 struct GameOptions {
     // Contents of warrens.ini in the working directory before start; none when empty.
     std::optional<std::string> ini;
+    // Called with the working directory before start, to put there what plain contents cannot
+    // describe (a pipe, a link, a huge file).
+    std::function<void(const std::filesystem::path&)> prepare;
     // SDL_AUDIODRIVER; "disk" writes the samples to audioFile().
     std::string audioDriver = "dummy";
     // Variables to set (a value) or remove (nullopt) on top of the test's own environment.
