@@ -106,6 +106,49 @@ TEST_F(Win32Window, KeyMessagesMarkTheGamesKeysAutoRepeatsIncluded) {
     EXPECT_FALSE(tappedAfterActivity('Q'));
 }
 
+// The window's pixel at canvas pixel (x, y), wherever the window shows it.
+Color shownPixel(HWND window, int x, int y) {
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    const COLORREF pixel =
+        GetPixel(dc, x * client.right / CANVAS_WIDTH, y * client.bottom / CANVAS_HEIGHT);
+    ReleaseDC(window, dc);
+    return pixel; // a COLORREF is packed like the canvas's colours
+}
+
+void paintCanvas(int left, int top, int right, int bottom, Color color) {
+    canvasSetLineColor(color);
+    canvasSetFillColor(color);
+    canvasFillRect(left, top, right, bottom);
+}
+
+TEST_F(Win32Window, DrawingReachesTheWindowWhatChangedOnlyAndPaintingRestoresIt) {
+    constexpr Color RED = 0x0000FF, GREEN = 0x00FF00, BLUE = 0xFF0000;
+    setLineColor(RED);
+    setFillColor(RED);
+    fillRect(0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1);
+    windowPumpEvents();
+    EXPECT_EQ(shownPixel(handle(), 100, 100), RED);
+    EXPECT_EQ(shownPixel(handle(), 1300, 700), RED);
+
+    // A change the window was never told of stays unshown while another is presented.
+    paintCanvas(0, 0, 699, 819, GREEN);
+    canvasTakeDamage();
+    setLineColor(BLUE);
+    setFillColor(BLUE);
+    fillRect(700, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1);
+    windowPumpEvents();
+    EXPECT_EQ(shownPixel(handle(), 100, 100), RED);
+    EXPECT_EQ(shownPixel(handle(), 1300, 700), BLUE);
+
+    // What the window system asks to be painted again comes from the canvas.
+    InvalidateRect(handle(), nullptr, FALSE);
+    UpdateWindow(handle());
+    EXPECT_EQ(shownPixel(handle(), 100, 100), GREEN);
+    EXPECT_EQ(shownPixel(handle(), 1300, 700), BLUE);
+}
+
 TEST_F(Win32Window, AMessageWakesAWaitAndWithoutOneTheWaitLasts) {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
