@@ -16,6 +16,7 @@ for option in "$@"; do
             googletest libgtest-dev
             xvfb libx11-dev libxtst-dev libxdamage-dev
             dpkg-dev file desktop-file-utils appstream man-db
+            g++-mingw-w64-x86-64-posix wine wine64
         )
         ;;
     --package)

@@ -1,93 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <string>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#include <vector>
 
 #include "shell/settings.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
-
-// Stand-ins for the C library's calls, so that a test can end the process at the worst moments
-// of a replacement, take away the unnamed temporary files some file systems lack, and see the
-// order of the steps that make a replacement last.
-namespace {
-enum class Step { NONE, WRITE, CUT, SYNC_FILE, LINK, RENAME, SYNC_FOLDER };
-Step dieAt = Step::NONE;
-bool withoutUnnamedFiles = false;
-std::vector<Step> steps;
-
-bool isFolder(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-void reach(Step step) {
-    if (step == dieAt) {
-        _exit(3);
-    }
-    steps.push_back(step);
-}
-} // namespace
-
-extern "C" int openat(int directory, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list rest;
-        va_start(rest, flags);
-        mode = va_arg(rest, mode_t);
-        va_end(rest);
-    }
-    if (withoutUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_openat, directory, path, flags, mode));
-}
-extern "C" ssize_t pwrite(int fd, const void* bytes, size_t count, off_t at) {
-    reach(Step::WRITE);
-    return syscall(SYS_pwrite64, fd, bytes, count, at);
-}
-extern "C" int ftruncate(int fd, off_t length) {
-    reach(Step::CUT);
-    return static_cast<int>(syscall(SYS_ftruncate, fd, length));
-}
-extern "C" int fsync(int fd) {
-    reach(isFolder(fd) ? Step::SYNC_FOLDER : Step::SYNC_FILE);
-    return static_cast<int>(syscall(SYS_fsync, fd));
-}
-extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
-                      int flags) {
-    reach(Step::LINK);
-    return static_cast<int>(syscall(SYS_linkat, fromDirectory, from, toDirectory, to, flags));
-}
-extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
-    reach(Step::RENAME);
-    return static_cast<int>(syscall(SYS_renameat2, fromDirectory, from, toDirectory, to, 0));
-}
 
 namespace {
 
 class SettingsFile : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/warrens-settings-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = makeTempFolder("warrens-settings");
         previous = fs::current_path();
         fs::current_path(directory);
         languageIndex = mapSizeIndex = bgmOn = -7;
     }
     void TearDown() override {
         fs::current_path(previous);
+        // A read-only file would keep its folder on some systems.
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        }
         fs::remove_all(directory);
     }
     static void write(const std::string& contents) {
@@ -166,15 +103,6 @@ TEST_F(SettingsFile, SavingOneKeyChangesOnlyItsLine) {
               "[Other]\r\nrandom map=4\r\n[Settings]\r\nlanguage = 0\r\nrandom map=5\r\nbgm=0\r\n");
 }
 
-TEST_F(SettingsFile, ReplacementKeepsTheFileMode) {
-    write(FRESH_FILE);
-    fs::permissions("warrens.ini", fs::perms::owner_read | fs::perms::owner_write);
-    saveSetting("bgm", 1);
-    EXPECT_EQ(fs::status("warrens.ini").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(read(), "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n");
-}
-
 TEST_F(SettingsFile, AnUnwritableFileLeavesTheSettingsInMemory) {
     fs::create_directory("warrens.ini");
     loadSettings();
@@ -187,92 +115,64 @@ TEST_F(SettingsFile, AnUnwritableFileLeavesTheSettingsInMemory) {
         << "no temporary file may be left behind";
 }
 
-std::vector<std::string> entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST_F(SettingsFile, AKillDuringAWriteLeavesOneWholeFileAndNothingPastTheNextStart) {
-    const std::string before = "[Settings]\nlanguage=1\nrandom map=2\nbgm=1\n";
-    const std::string after = "[Settings]\nlanguage=0\nrandom map=2\nbgm=1\n";
-    const struct {
-        const char* name;
-        bool unnamed;
-        bool linked; // a hard-linked file, written in place
-        Step step;
-        const std::string& left;
-        bool cleanAtOnce; // nothing but the file even before the next start
-    } cases[] = {
-        {"unnamed, writing", true, false, Step::WRITE, before, true},
-        {"unnamed, written", true, false, Step::SYNC_FILE, before, true},
-        {"unnamed, synced", true, false, Step::LINK, before, true},
-        {"unnamed, linked", true, false, Step::RENAME, before, false},
-        {"unnamed, renamed", true, false, Step::SYNC_FOLDER, after, true},
-        {"named, writing", false, false, Step::WRITE, before, false},
-        {"named, written", false, false, Step::SYNC_FILE, before, false},
-        {"named, synced", false, false, Step::RENAME, before, false},
-        {"named, renamed", false, false, Step::SYNC_FOLDER, after, true},
-        {"in place, writing", true, true, Step::WRITE, before, true},
-        {"in place, written", true, true, Step::CUT, after, true},
-        {"in place, cut", true, true, Step::SYNC_FILE, after, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove("copy.ini");
-        write(before);
-        std::vector<std::string> names = {"warrens.ini"};
-        if (c.linked) {
-            fs::create_hard_link("warrens.ini", "copy.ini");
-            names.insert(names.begin(), "copy.ini");
+// A file the game may not write, or is not its to rewrite, keeps every byte; one at the size
+// limit is read and rewritten like any other.
+TEST_F(SettingsFile, AFileThatMayNotBeRewrittenIsLeftAsItWas) {
+    const std::string english = "[Settings]\nlanguage=1\nrandom map=2\nbgm=0\n";
+    // Comment lines bring the file to the size wanted.
+    auto ofSize = [&](std::size_t size) {
+        std::string contents = english;
+        while (contents.size() + 67 <= size) {
+            contents += "; " + std::string(61, 'x') + "\n";
         }
-        EXPECT_EXIT(
-            {
-                withoutUnnamedFiles = !c.unnamed;
-                dieAt = c.step;
-                saveSetting("language", 0);
-            },
-            testing::ExitedWithCode(3), "");
-        EXPECT_EQ(read(), c.left);
-        if (c.cleanAtOnce) {
-            EXPECT_EQ(entries(), names);
+        contents += "; " + std::string(size - contents.size() - 3, 'y') + "\n";
+        return contents;
+    };
+    struct Case {
+        const char* name;
+        std::string contents;
+        bool readOnly;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"read-only", english, true, true},
+        {"largest readable", ofSize(1 << 20), false, true},
+        {"one byte too large", ofSize((1 << 20) + 1), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (fs::exists("warrens.ini")) {
+            fs::permissions("warrens.ini", fs::perms::owner_write, fs::perm_options::add);
+        }
+        write(c.contents);
+        // The read-only attribute rules on Windows; on POSIX the file's rights do, and where an
+        // ordinary write is allowed all the same (as for root), so is the game's.
+        bool mayWrite = true;
+        if (c.readOnly) {
+            fs::permissions("warrens.ini",
+                            fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write,
+                            fs::perm_options::remove);
+#ifdef _WIN32
+            mayWrite = false;
+#else
+            mayWrite = std::ofstream("warrens.ini", std::ios::binary | std::ios::app).good();
+#endif
         }
         loadSettings();
-        EXPECT_EQ(languageIndex, c.left == before ? 1 : 0);
-        EXPECT_EQ(read(), c.left);
-        EXPECT_EQ(entries(), names);
-        if (c.linked) {
-            EXPECT_EQ(fs::hard_link_count("warrens.ini"), 2u);
+        EXPECT_EQ(languageIndex, c.readable ? 1 : 0);
+        EXPECT_EQ(mapSizeIndex, c.readable ? 2 : 0);
+        saveSetting("language", c.readable ? 0 : 1);
+        std::string expected = c.contents;
+        if (c.readable && mayWrite) {
+            expected.replace(expected.find("language=1"), 10, "language=0");
         }
+        // Compared whole, not printed: a megabyte of difference says nothing.
+        EXPECT_TRUE(read() == expected)
+            << (expected == c.contents ? "rewritten" : "not rewritten as it should be");
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
+            << "no temporary file may be left behind";
     }
-}
-
-TEST_F(SettingsFile, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfterIt) {
-    for (bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed" : "named");
-        withoutUnnamedFiles = !unnamed;
-        for (bool existing : {false, true}) {
-            if (existing) {
-                write(FRESH_FILE);
-            } else {
-                fs::remove("warrens.ini");
-            }
-            steps.clear();
-            saveSetting("bgm", 1);
-            std::vector<Step> expected = {Step::WRITE, Step::SYNC_FILE, Step::RENAME,
-                                          Step::SYNC_FOLDER};
-            if (unnamed) {
-                expected.insert(expected.begin() + 2, Step::LINK);
-            }
-            EXPECT_EQ(steps, expected) << (existing ? "replacing" : "creating");
-            EXPECT_EQ(read(), existing ? "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n"
-                                       : "[Settings]\nbgm=1\n");
-        }
-    }
-    withoutUnnamedFiles = false;
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "shell/settings.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
 
 int warrensMain();
 
@@ -23,8 +23,7 @@ using Log = std::vector<std::string>;
 class Startup : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/warrens-startup-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = makeTempFolder("warrens-startup");
         previous = fs::current_path();
         fs::current_path(directory);
         resetScriptedPlatform();

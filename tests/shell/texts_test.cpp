@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -19,9 +23,24 @@ TEST(TextTable, ChineseRowIsStoredAsGbk) {
                                               "5"); // 5×5
 }
 
-// The table's Chinese row is GBK. The one place the tests convert to it, so a build of the
-// tests without iconv needs only this function replaced.
+// The table's Chinese row is GBK. The one place the tests convert to it: with iconv where
+// there is one, with the code-page calls on Windows.
 std::string gbkFromUtf8(const std::string& utf8) {
+#ifdef _WIN32
+    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                               static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        wide.data(), wideLength);
+    BOOL lossy = FALSE;
+    const int length =
+        WideCharToMultiByte(936, 0, wide.data(), wideLength, nullptr, 0, nullptr, &lossy);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(936, 0, wide.data(), wideLength, out.data(), length, nullptr, &lossy);
+    EXPECT_TRUE(wideLength > 0 || utf8.empty()) << "not UTF-8: " << utf8;
+    EXPECT_FALSE(lossy) << "not convertible to GBK: " << utf8;
+    return out;
+#else
     iconv_t converter = iconv_open("GBK", "UTF-8");
     EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << "no UTF-8 to GBK converter";
     if (converter == reinterpret_cast<iconv_t>(-1)) {
@@ -39,6 +58,7 @@ std::string gbkFromUtf8(const std::string& utf8) {
     iconv_close(converter);
     out.resize(out.size() - outLeft);
     return out;
+#endif
 }
 
 // The 27 texts of both languages, from tests/shell/fixtures/texts.txt: entry TextId is the
