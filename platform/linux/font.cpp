@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/helper_thread.h"
+#include "platform/linux/font_preparation.h"
 
 struct FontFace {
     const struct FontSource* source = nullptr;
@@ -190,7 +191,8 @@ bool matchFace(const char* family, bool familyMust, const char* language, FontSo
 }
 
 // At exit, before the tables go: everything open is given back, so that a leak checker sees
-// only real leaks.
+// only real leaks. Fontconfig itself is left as it is: other libraries in the process (the
+// window frame's decorations on Wayland) may still hold its caches, and FcFini would abort.
 void closeFonts() {
     finishHelper(preparation);
     for (FontFace& face : fonts) {
@@ -204,7 +206,6 @@ void closeFonts() {
     }
     sources.clear();
     TTF_Quit();
-    FcFini();
 }
 
 bool startTtf() {
@@ -244,7 +245,7 @@ const FontSource* sourceFor(std::wstring_view face) {
                      family, source.family.c_str());
         return &source;
     }
-    std::fprintf(stderr, "warrens: no font can be opened; texts show as blank boxes\n");
+    std::fprintf(stderr, "warrens: no font can be opened; the game runs without any text\n");
     return nullptr;
 }
 
@@ -277,6 +278,10 @@ void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)()) {
             alsoThen();
         }
     });
+}
+
+void fontFinishPreparation() {
+    finishHelper(preparation);
 }
 
 const FontFace* fontForCell(int cellHeight, std::wstring_view face) {

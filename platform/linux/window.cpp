@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <climits>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +18,10 @@
 #include "platform/canvas.h"
 #include "platform/helper_thread.h"
 #include "platform/keyboard.h"
+#include "platform/linux/font_preparation.h"
 #include "platform/linux/keys.h"
+#include "platform/linux/wayland_probe.h"
+#include "platform/linux/x_resources.h"
 #include "platform/scaling.h"
 
 namespace {
@@ -98,23 +103,161 @@ const char* environment(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// Without a display SDL would quietly pick a driver that shows nothing (or print a stray
-// line from a Wayland library first); ask only for the drivers a display is there for.
-void chooseVideoDriver() {
-    if (environment("SDL_VIDEODRIVER") != nullptr) {
-        return;
+bool onWayland = false;
+
+std::vector<std::string> splitList(const char* list) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char* c = list;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            if (!name.empty()) {
+                names.push_back(name);
+            }
+            name.clear();
+            if (*c == '\0') {
+                return names;
+            }
+        } else if (*c != ' ') {
+            name += *c;
+        }
     }
-    const char* x11 = environment("DISPLAY");
-    const char* wayland = environment("WAYLAND_DISPLAY");
-    if (x11 == nullptr && wayland == nullptr) {
-        failToOpen("no display (DISPLAY is not set)");
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 == nullptr       ? "wayland"
-                                      : wayland == nullptr ? "x11"
-                                                           : "x11,wayland");
 }
 
+std::string availableDrivers() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        list += std::string(list.empty() ? "" : ", ") + SDL_GetVideoDriver(i);
+    }
+    return list;
+}
+
+bool isVideoDriver(const std::string& name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (SDL_strcasecmp(SDL_GetVideoDriver(i), name.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The drivers to try, in order: those SDL_VIDEODRIVER names, else those a display is there
+// for, X11 first (its unaccelerated surface is the quicker way to the screen). Without any SDL
+// would quietly pick a driver that shows nothing.
+std::vector<std::string> videoDrivers() {
+    if (const char* requested = environment("SDL_VIDEODRIVER")) {
+        std::vector<std::string> known;
+        for (const std::string& name : splitList(requested)) {
+            if (isVideoDriver(name)) {
+                known.push_back(name);
+            }
+        }
+        if (known.empty()) {
+            failToOpen(std::string("SDL_VIDEODRIVER=") + requested +
+                       " names no video driver there is (there are: " + availableDrivers() + ")");
+        }
+        return known;
+    }
+    std::vector<std::string> drivers;
+    if (environment("DISPLAY") != nullptr) {
+        drivers.emplace_back("x11");
+    }
+    if (environment("WAYLAND_DISPLAY") != nullptr) {
+        drivers.emplace_back("wayland");
+    }
+    if (drivers.empty()) {
+        failToOpen("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    }
+    return drivers;
+}
+
+// Before the font's helper thread starts, which reads the environment.
+bool composeFileSet = false;
+std::optional<std::string> composeFileBefore;
+
+void prepareEnvironment(const std::vector<std::string>& drivers) {
+    if (SDL_strcasecmp(drivers.front().c_str(), "x11") == 0) {
+        // Xlib's input method would read the locale's whole table of compose sequences (tens
+        // of milliseconds at start-up) for a game that never reads typed text. xkbcommon on
+        // Wayland takes the same setting for an error.
+        if (const char* before = std::getenv("XCOMPOSEFILE")) {
+            composeFileBefore = before;
+        }
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+        composeFileSet = true;
+    }
+}
+
+// After X11 failed, before another driver starts.
+void restoreEnvironment() {
+    if (!composeFileSet) {
+        return;
+    }
+    // Nothing of ours reads the environment any more once the font is found.
+    fontFinishPreparation();
+    if (composeFileBefore) {
+        setenv("XCOMPOSEFILE", composeFileBefore->c_str(), 1);
+    } else {
+        unsetenv("XCOMPOSEFILE");
+    }
+    composeFileSet = false;
+}
+
+// Starts SDL's video on `driver`; empty when it runs, otherwise why not.
+std::string startVideo(const std::string& driver) {
+    const bool x11 = SDL_strcasecmp(driver.c_str(), "x11") == 0;
+    const bool wayland = SDL_strcasecmp(driver.c_str(), "wayland") == 0;
+    if (x11 && environment("DISPLAY") == nullptr) {
+        return "no X display (DISPLAY is not set)";
+    }
+    if (wayland) {
+        std::string problem = waylandProblem();
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    // X11 gets a plain shared-memory surface: the OpenGL path costs several milliseconds per
+    // present and dozens of threads under a software renderer. Wayland has no such surface;
+    // there SDL presents through a texture of an accelerated renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland ? "1" : "0");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        onWayland = wayland;
+        return {};
+    }
+    if (x11) {
+        return std::string("cannot reach the X display ") + environment("DISPLAY") + " (" +
+               SDL_GetError() + ")";
+    }
+    return "cannot start the " + driver + " video driver (" + SDL_GetError() + ")";
+}
+
+void startVideoOrEnd() {
+    const std::vector<std::string> drivers = videoDrivers();
+    prepareEnvironment(drivers);
+    // The font lookup on a helper thread while SDL talks to the display.
+    canvasPrepare();
+    std::string why;
+    for (const std::string& driver : drivers) {
+        if (SDL_strcasecmp(driver.c_str(), "x11") != 0) {
+            restoreEnvironment();
+        }
+        const std::string problem = startVideo(driver);
+        if (problem.empty()) {
+            return;
+        }
+        why += (why.empty() ? "" : "; ") + problem;
+    }
+    failToOpen(why);
+}
+
+// Set while the window is being closed: SDL may still send to the window it has just
+// destroyed, and the error that comes back is no failure of a quit.
+bool closing = false;
+
 int onXError(Display* display, XErrorEvent* error) {
+    if (closing) {
+        return 0;
+    }
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
     endProgram(std::string("lost the game window (X error: ") + text + ")");
@@ -182,16 +325,45 @@ void watchX11Window(int flags) {
     }
 }
 
-void unwatchX11Window() {
+// Before the window is destroyed: its own destruction is no news.
+void stopWatchingX11Window() {
     if (xDisplay == nullptr) {
         return;
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_SetEventFilter(nullptr, nullptr);
+}
+
+// Once SDL has closed the display.
+void restoreXErrorHandlers() {
+    if (xDisplay == nullptr) {
+        return;
+    }
     XSetErrorHandler(xErrorHandlerBefore);
     XSetIOErrorHandler(xIoErrorHandlerBefore);
     xDisplay = nullptr;
     xWindow = 0;
+}
+
+// The dots per inch that the screen's X resources give as Xft.dpi (what desktops set for
+// their scale), 0 when none.
+float resourceDpi() {
+    Atom resourceManager = XInternAtom(xDisplay, "RESOURCE_MANAGER", True);
+    if (resourceManager == None) {
+        return 0;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), resourceManager, 0, 1 << 16,
+                           False, XA_STRING, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return 0;
+    }
+    const float dpi = xftDpiOf(std::string(reinterpret_cast<const char*>(data), count));
+    XFree(data);
+    return dpi;
 }
 
 // Writes `count` pixels packed like the canvas's colours to the surface from (x, y) on.
@@ -354,10 +526,16 @@ bool hasScreen() {
            std::strcmp(driver, "offscreen") != 0;
 }
 
-int displayDensity() {
+// The desktop's scale as a whole factor: from the screen's size where it tells one, else
+// from `fallbackDpi` (0 when unknown), and the toolkits' settings. On Wayland the compositor
+// enlarges the window for a dense output itself.
+int displayDensity(float fallbackDpi) {
+    if (onWayland) {
+        return 1;
+    }
     float dpi = 0;
-    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) {
-        dpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0 || !(dpi > 0)) {
+        dpi = fallbackDpi;
     }
     return desktopScale(dpi, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
 }
@@ -410,6 +588,9 @@ void handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         onWindowEvent(event.window);
         break;
+    case SDL_QUIT:
+        // Only the Wayland driver sends it (see windowOpen): its connection broke.
+        endProgram("lost the connection to the Wayland display");
     default:
         break;
     }
@@ -428,12 +609,11 @@ void handleQueued() {
 void setSdlHints() {
     // SIGINT and SIGTERM keep their own meaning; SDL would turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A plain shared-memory surface: the OpenGL path costs several milliseconds per present
-    // and dozens of threads under a software renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A maze game on its menu has no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The close request is ignored; it must not come back as a quit event either.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, programName().c_str());
 }
 
@@ -442,23 +622,11 @@ void windowOpen(int width, int height, int flags) {
         return;
     }
     setSdlHints();
-    chooseVideoDriver();
-    // Xlib's input method would read the locale's whole table of compose sequences (tens of
-    // milliseconds at start-up) for a game that never reads typed text.
-    setenv("XCOMPOSEFILE", "/dev/null", 1);
-    // The font lookup on a helper thread while SDL talks to the display; started after the
-    // last change to the environment, which the helper reads.
-    canvasPrepare();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char* display = environment("DISPLAY");
-        failToOpen(display != nullptr ? std::string("cannot reach display ") + display + " (" +
-                                            SDL_GetError() + ")"
-                                      : std::string(SDL_GetError()));
-    }
+    startVideoOrEnd();
     const PictureSize drawingArea{width, height};
     SDL_Rect usable{};
     const bool screenKnown = hasScreen() && SDL_GetDisplayUsableBounds(0, &usable) == 0;
-    const int density = screenKnown ? displayDensity() : 1;
+    int density = screenKnown ? displayDensity(0) : 1;
     PictureSize size =
         screenKnown ? fitPicture(drawingArea, {usable.w, usable.h}, density) : drawingArea;
     window = SDL_CreateWindow(programName().c_str(), centeredIn(usable.x, usable.w, size.width),
@@ -471,7 +639,23 @@ void windowOpen(int width, int height, int flags) {
     for (SDL_EventType type : UNUSED_EVENTS) {
         SDL_EventState(type, SDL_IGNORE);
     }
+    if (onWayland) {
+        // Set only when the connection to the compositor breaks: the game has no close
+        // command, so SDL must not make one of the last window's close request.
+        SDL_EventState(SDL_QUIT, SDL_ENABLE);
+    }
     watchX11Window(flags);
+    if (screenKnown && xDisplay != nullptr) {
+        // The X resources tell the desktop's scale where the screen tells no size of its own.
+        const int resourceDensity = displayDensity(resourceDpi());
+        if (resourceDensity != density) {
+            density = resourceDensity;
+            size = fitPicture(drawingArea, {usable.w, usable.h}, density);
+            SDL_SetWindowSize(window, size.width, size.height);
+            SDL_SetWindowPosition(window, centeredIn(usable.x, usable.w, size.width),
+                                  centeredIn(usable.y, usable.h, size.height));
+        }
+    }
     SDL_ShowWindow(window);
     if (screenKnown) {
         size = fitWithFrame(usable, drawingArea, density, size);
@@ -486,6 +670,10 @@ void windowOpen(int width, int height, int flags) {
         startHelper(surfacePreparation, [pixels = surface->pixels, bytes = surfaceBytes(surface)] {
             preparePages(pixels, bytes);
         });
+    } else if (onWayland) {
+        // No other way to show a picture there: a window that stays empty would be worse.
+        failToOpen(std::string("nothing to draw the window with on Wayland (") + SDL_GetError() +
+                   ")");
     }
 
     // Ctrl+C in the terminal does not end the game while its window is open. A display that
@@ -506,10 +694,16 @@ void windowClose() {
         return;
     }
     finishHelper(surfacePreparation);
-    unwatchX11Window();
+    stopWatchingX11Window();
+    // Our error handler stays until SDL has closed the display: SDL may still send to the
+    // window it destroys, and Xlib's default handler would end a clean quit with status 1.
+    closing = true;
     SDL_DestroyWindow(window);
     window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    restoreXErrorHandlers();
+    closing = false;
+    onWayland = false;
     sigaction(SIGINT, &sigintBefore, nullptr);
     sigaction(SIGPIPE, &sigpipeBefore, nullptr);
     drawnSincePresent = wholeWindowLost = surfaceResized = false;
