@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config
-    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev
+    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev libwayland-dev
     fontconfig fonts-arphic-ukai
 )
 if [[ "${1:-}" == "--tests" ]]; then
@@ -13,6 +13,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         googletest libgtest-dev
         xvfb libx11-dev libxtst-dev libxdamage-dev
         dpkg-dev file desktop-file-utils appstream man-db
+        weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri openbox wmctrl
     )
 fi
 

@@ -225,8 +225,10 @@ std::string startVideo(const std::string& driver) {
         return {};
     }
     if (x11) {
+        // SDL says only that its driver is "not available" when no server answers.
+        const std::string error = SDL_GetError();
         return std::string("cannot reach the X display ") + environment("DISPLAY") + " (" +
-               SDL_GetError() + ")";
+               (error.ends_with("not available") ? "no X server answers there" : error) + ")";
     }
     return "cannot start the " + driver + " video driver (" + SDL_GetError() + ")";
 }
@@ -589,8 +591,11 @@ void handle(const SDL_Event& event) {
         onWindowEvent(event.window);
         break;
     case SDL_QUIT:
-        // Only the Wayland driver sends it (see windowOpen): its connection broke.
-        endProgram("lost the connection to the Wayland display");
+        // On Wayland SDL sends it when its connection broke (see windowOpen).
+        if (onWayland) {
+            endProgram("lost the connection to the Wayland display");
+        }
+        break;
     default:
         break;
     }

@@ -613,6 +613,45 @@ bool windowExists(Display* display, Window window) {
     return XGetWindowAttributes(display, window, &attributes) != 0;
 }
 
+std::optional<Frame> frameExtents(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, atom(display, "_NET_FRAME_EXTENTS"), 0, 4, False,
+                       XA_CARDINAL, &type, &format, &count, &after, &data);
+    std::optional<Frame> frame;
+    if (data && count == 4 && format == 32) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        frame = Frame{values[0], values[1], values[2], values[3]};
+    }
+    if (data) {
+        XFree(data);
+    }
+    return frame;
+}
+
+bool windowViewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void minimiseWindow(Display* display, Window window) {
+    XIconifyWindow(display, window, DefaultScreen(display));
+    XSync(display, False);
+}
+
+int runOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& argv) {
+    const pid_t pid = startProgram(argv, {{"DISPLAY", display.name()}}, "/dev/null");
+    const auto status = waitChild(pid, Millis(10000));
+    if (!status) {
+        endChild(pid, SIGKILL, Millis(1000));
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
 void focusWindow(Display* display, Window window) {
     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);

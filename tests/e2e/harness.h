@@ -174,6 +174,20 @@ std::string windowTitle(Display* display, Window window);
 Rect windowGeometry(Display* display, Window window); // position on the root window and size
 bool windowExists(Display* display, Window window);
 
+// The frame a window manager puts around `window` (_NET_FRAME_EXTENTS), once it has.
+struct Frame {
+    long left = 0;
+    long right = 0;
+    long top = 0;
+    long bottom = 0;
+};
+std::optional<Frame> frameExtents(Display* display, Window window);
+bool windowViewable(Display* display, Window window);
+// Asks the window manager to minimise the window, as a minimise box does.
+void minimiseWindow(Display* display, Window window);
+// Runs a program on `display` and waits for it; its exit status, -1 when it did not exit.
+int runOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& argv);
+
 // There is no window manager: the harness gives the focus itself.
 void focusWindow(Display* display, Window window);
 Window focusedWindow(Display* display);

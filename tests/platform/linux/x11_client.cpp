@@ -23,3 +23,20 @@ bool displayAnswers(const char* display) {
     XCloseDisplay(connection);
     return true;
 }
+
+void sendToTheWindowAboutToClose() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_GetWindowWMInfo(gameWindow(), &info);
+    Display* display = info.info.x11.display;
+    // A window of this connection's that is no more, sent to on SDL's own connection as SDL
+    // may do while it closes: the server's BadWindow answer comes back during the close.
+    const ::Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(display, window);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.format = 32;
+    XSendEvent(display, window, False, NoEventMask, &event);
+}

@@ -110,6 +110,20 @@ TEST_F(X11WindowDeathTest, AWindowDestroyedFromOutsideEndsTheProgram) {
                 "outside)[^\n]*\n$");
 }
 
+TEST_F(X11WindowDeathTest, AnErrorForTheWindowBeingClosedDoesNotSpoilTheQuit) {
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            setenv("DISPLAY", server.display.c_str(), 1);
+            openWindow(1400, 820, WINDOW_NO_CLOSE);
+            keyTapped(KEY_W);
+            sendToTheWindowAboutToClose();
+            closeWindow();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
 TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
     // Killed, the server just drops the connection; shut down cleanly, as at log-out, it
     // closes it while the game may be writing to it.
