@@ -44,8 +44,6 @@ struct sigaction sigpipeBefore {};
 
 Display* xDisplay = nullptr;
 ::Window xWindow = 0;
-XErrorHandler xErrorHandlerBefore = nullptr;
-XIOErrorHandler xIoErrorHandlerBefore = nullptr;
 
 // Events the game never needs; dropping them keeps a waiting game asleep.
 const SDL_EventType UNUSED_EVENTS[] = {
@@ -202,6 +200,8 @@ void restoreEnvironment() {
     composeFileSet = false;
 }
 
+void handleXErrors();
+
 // Starts SDL's video on `driver`; empty when it runs, otherwise why not.
 std::string startVideo(const std::string& driver) {
     const bool x11 = SDL_strcasecmp(driver.c_str(), "x11") == 0;
@@ -220,6 +220,9 @@ std::string startVideo(const std::string& driver) {
     // there SDL presents through a texture of an accelerated renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland ? "1" : "0");
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (x11) {
+        handleXErrors();
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         onWayland = wayland;
         return {};
@@ -252,12 +255,12 @@ void startVideoOrEnd() {
     failToOpen(why);
 }
 
-// Set while the window is being closed: SDL may still send to the window it has just
-// destroyed, and the error that comes back is no failure of a quit.
-bool closing = false;
-
+// Only while the window is open and watched is an X error the loss of the game window. Before,
+// SDL checks what it does itself; while the window closes and after, SDL may still send to the
+// window it destroys (from its second connection, whose answer comes only when SDL closes it),
+// and that is no failure of a quit.
 int onXError(Display* display, XErrorEvent* error) {
-    if (closing) {
+    if (xWindow == 0) {
         return 0;
     }
     char text[128] = "";
@@ -318,8 +321,6 @@ void watchX11Window(int flags) {
     // The server paints the window black from the moment it is mapped, so the game's first
     // screen is the first picture we have to send.
     XSetWindowBackground(xDisplay, xWindow, BlackPixel(xDisplay, DefaultScreen(xDisplay)));
-    xErrorHandlerBefore = XSetErrorHandler(onXError);
-    xIoErrorHandlerBefore = XSetIOErrorHandler(onXIoError);
     SDL_SetEventFilter(filterSystemEvents, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     if ((flags & WINDOW_NO_CLOSE) != 0) {
@@ -334,17 +335,20 @@ void stopWatchingX11Window() {
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_SetEventFilter(nullptr, nullptr);
-}
-
-// Once SDL has closed the display.
-void restoreXErrorHandlers() {
-    if (xDisplay == nullptr) {
-        return;
-    }
-    XSetErrorHandler(xErrorHandlerBefore);
-    XSetIOErrorHandler(xIoErrorHandlerBefore);
     xDisplay = nullptr;
     xWindow = 0;
+}
+
+// Once for the process, before SDL's X11 driver starts: SDL puts its own handler in front and
+// gives back the one it found when it closes its connections, so ours is what reads any error
+// then. Xlib's default would end the program with status 1.
+void handleXErrors() {
+    static bool handled = false;
+    if (!handled) {
+        XSetErrorHandler(onXError);
+        XSetIOErrorHandler(onXIoError);
+        handled = true;
+    }
 }
 
 // The dots per inch that the screen's X resources give as Xft.dpi (what desktops set for
@@ -700,14 +704,9 @@ void windowClose() {
     }
     finishHelper(surfacePreparation);
     stopWatchingX11Window();
-    // Our error handler stays until SDL has closed the display: SDL may still send to the
-    // window it destroys, and Xlib's default handler would end a clean quit with status 1.
-    closing = true;
     SDL_DestroyWindow(window);
     window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    restoreXErrorHandlers();
-    closing = false;
     onWayland = false;
     sigaction(SIGINT, &sigintBefore, nullptr);
     sigaction(SIGPIPE, &sigpipeBefore, nullptr);

@@ -24,13 +24,20 @@ bool displayAnswers(const char* display) {
     return true;
 }
 
-void sendToTheWindowAboutToClose() {
+namespace {
+
+Display* lateConnection = nullptr;
+
+} // namespace
+
+void sendToAWindowThatIsGone(bool onSdlsConnection) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     SDL_GetWindowWMInfo(gameWindow(), &info);
-    Display* display = info.info.x11.display;
-    // A window of this connection's that is no more, sent to on SDL's own connection as SDL
-    // may do while it closes: the server's BadWindow answer comes back during the close.
+    Display* display = onSdlsConnection ? info.info.x11.display : XOpenDisplay(nullptr);
+    if (!onSdlsConnection) {
+        lateConnection = display;
+    }
     const ::Window window =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XDestroyWindow(display, window);
@@ -39,4 +46,10 @@ void sendToTheWindowAboutToClose() {
     event.xclient.window = window;
     event.xclient.format = 32;
     XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+void readLateAnswers() {
+    if (lateConnection != nullptr) {
+        XSync(lateConnection, False);
+    }
 }
