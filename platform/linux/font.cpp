@@ -190,9 +190,10 @@ bool matchFace(const char* family, bool familyMust, const char* language, FontSo
     return found;
 }
 
+bool fontconfigShared = false;
+
 // At exit, before the tables go: everything open is given back, so that a leak checker sees
-// only real leaks. Fontconfig itself is left as it is: other libraries in the process (the
-// window frame's decorations on Wayland) may still hold its caches, and FcFini would abort.
+// only real leaks; fontconfig too, unless another library still holds it.
 void closeFonts() {
     finishHelper(preparation);
     for (FontFace& face : fonts) {
@@ -206,6 +207,9 @@ void closeFonts() {
     }
     sources.clear();
     TTF_Quit();
+    if (!fontconfigShared) {
+        FcFini();
+    }
 }
 
 bool startTtf() {
@@ -282,6 +286,10 @@ void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)()) {
 
 void fontFinishPreparation() {
     finishHelper(preparation);
+}
+
+void fontShareFontconfig() {
+    fontconfigShared = true;
 }
 
 const FontFace* fontForCell(int cellHeight, std::wstring_view face) {

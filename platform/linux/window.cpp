@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/linux/font_preparation.h"
 #include "platform/linux/keys.h"
+#include "platform/linux/wayland_buffers.h"
 #include "platform/linux/wayland_probe.h"
 #include "platform/linux/x_resources.h"
 #include "platform/scaling.h"
@@ -222,6 +224,10 @@ std::string startVideo(const std::string& driver) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (x11) {
         handleXErrors();
+    }
+    if (wayland) {
+        // SDL's window frame there draws its title with fontconfig.
+        fontShareFontconfig();
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         onWayland = wayland;
@@ -472,6 +478,18 @@ void clearBeyondPicture(SDL_Surface* surface) {
     }
 }
 
+bool isEmpty(const CanvasRect& rect) {
+    return rect.right < rect.left || rect.bottom < rect.top;
+}
+
+CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
+    if (isEmpty(a) || isEmpty(b)) {
+        return isEmpty(a) ? b : a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 // The one place where the picture reaches the window: only what changed, clipped to the
 // window's surface, whatever size a window manager forced on it.
 void present() {
@@ -482,17 +500,29 @@ void present() {
     drawnSincePresent = false;
     // Before SDL may replace the surface whose memory the helper is making ready.
     finishHelper(surfacePreparation);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const bool inBuffers = waylandBuffersRunning();
+    CanvasRect missing{};
+    SDL_Surface* surface = nullptr;
+    if (inBuffers) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        surface = waylandBufferToDraw(width, height, missing);
+    } else {
+        surface = SDL_GetWindowSurface(window);
+    }
     bool mustLock = surface != nullptr && SDL_MUSTLOCK(surface);
     if (surface == nullptr || (mustLock && SDL_LockSurface(surface) != 0)) {
         // What was drawn is in the canvas still: show all of it at the next chance.
         wholeWindowLost = true;
         return;
     }
+    // A buffer shows what was drawn since it was last shown, too.
+    damage = unite(damage, missing);
     SDL_Rect area{damage.left, damage.top, damage.right - damage.left + 1,
                   damage.bottom - damage.top + 1};
     if (wholeWindowLost || surfaceResized) {
         area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+        damage = CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
     }
     if (surfaceResized) {
         // Quick when the first surface's helper has done it already.
@@ -516,7 +546,15 @@ void present() {
     if (mustLock) {
         SDL_UnlockSurface(surface);
     }
-    if (surfaceResized) {
+    if (inBuffers) {
+        if (surfaceResized) {
+            shown = whole;
+            visible = true;
+        }
+        if (visible) {
+            waylandBufferShow(shown, damage);
+        }
+    } else if (surfaceResized) {
         SDL_UpdateWindowSurface(window);
     } else if (visible) {
         SDL_UpdateWindowSurfaceRects(window, &shown, 1);
@@ -675,7 +713,9 @@ void windowOpen(int width, int height, int flags) {
         setShownSize(size);
     }
     // The surface's memory is made ready while the first screen is drawn.
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+    if (onWayland && waylandBuffersStart(window)) {
+        // Drawn into buffers of our own.
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
         startHelper(surfacePreparation, [pixels = surface->pixels, bytes = surfaceBytes(surface)] {
             preparePages(pixels, bytes);
         });
@@ -704,6 +744,7 @@ void windowClose() {
     }
     finishHelper(surfacePreparation);
     stopWatchingX11Window();
+    waylandBuffersStop();
     SDL_DestroyWindow(window);
     window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

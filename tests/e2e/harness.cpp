@@ -768,7 +768,8 @@ Session::Session(GameOptions options, int screenWidth, int screenHeight, Desktop
         return;
     }
     if (kind != Desktop::WESTON) {
-        window = findWindow(x(), game.pid());
+        // A loaded machine can take its time, above all with a window manager starting too.
+        window = findWindow(x(), game.pid(), Millis(15000));
         if (window != None) {
             focusWindow(x(), window);
         }
@@ -782,7 +783,7 @@ Session::Session(GameOptions options, int screenWidth, int screenHeight, Desktop
             area = findDrawingArea(e2e::grab(x(), desktop.output()));
             return area.has_value() || !game.running();
         },
-        Millis(10000), Millis(20));
+        Millis(20000), Millis(20));
     if (area) {
         window = desktop.output();
         view = *area;

@@ -53,7 +53,7 @@ TEST(Wayland, TheMenuShowsPixelForPixelAsOnX11) {
     endsWithStatusZeroAndSaysNothing(session);
 }
 
-TEST(Wayland, KeysMoveTheBoxEnterAndLeaveARandomMazeAndEscEndsCleanly) {
+TEST(Wayland, KeysMoveAndRepeatEnterAndLeaveARandomMazeAndEscEndsCleanly) {
     Session session(english(), 1600, 1000, Desktop::WESTON);
     ASSERT_NE(session.window, NO_WINDOW)
         << "the drawing area never showed; stderr: " << session.game.standardError();
@@ -62,8 +62,13 @@ TEST(Wayland, KeysMoveTheBoxEnterAndLeaveARandomMazeAndEscEndsCleanly) {
     ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 2)) << "S";
     session.tap(XK_w);
     ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 1)) << "W";
-    session.tap(XK_Down);
-    ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 2)) << "Down";
+    // Held, S repeats: the compositor tells the repeat rate and SDL repeats by itself.
+    pressKey(session.x(), XK_s);
+    const bool repeated = waitForBox(session, ENGLISH_COLUMN, 3);
+    releaseKey(session.x(), XK_s);
+    ASSERT_TRUE(repeated) << "a held S moved one row only";
+    session.tap(XK_Up);
+    ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 2)) << "Up";
     session.tap(XK_h);
     // A maze of side 5: walls all along its bottom row and its right column.
     const int last = 6;
