@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -106,8 +107,28 @@ Buffer* create(Buffer* made, int width, int height) {
     return made;
 }
 
+constexpr int RELEASE_WAIT_MS = 50;
+
+bool awaitRelease() {
+    if (wl_display_dispatch_pending(display) < 0) {
+        return false;
+    }
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            return false;
+        }
+    }
+    wl_display_flush(display);
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&readable, 1, RELEASE_WAIT_MS) <= 0) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    return wl_display_read_events(display) == 0 && wl_display_dispatch_pending(display) >= 0;
+}
+
 Buffer* freeBuffer(int width, int height) {
-    for (;;) {
+    for (int wait = 0; wait < 4; ++wait) {
         Buffer* unused = nullptr;
         for (Buffer& buffer : buffers) {
             // One of another size is of no more use once the compositor has it back.
@@ -125,11 +146,13 @@ Buffer* freeBuffer(int width, int height) {
         if (unused != nullptr) {
             return create(unused, width, height);
         }
-        // All held: wait for the compositor to give one back.
-        if (wl_display_dispatch(display) < 0) {
+        // All held: wait a little for the compositor to give one back. One that keeps them
+        // all (a hidden window, say) gets the whole picture at a later chance instead.
+        if (!awaitRelease()) {
             return nullptr;
         }
     }
+    return nullptr;
 }
 
 } // namespace

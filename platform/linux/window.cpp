@@ -218,8 +218,9 @@ std::string startVideo(const std::string& driver) {
         }
     }
     // X11 gets a plain shared-memory surface: the OpenGL path costs several milliseconds per
-    // present and dozens of threads under a software renderer. Wayland has no such surface;
-    // there SDL presents through a texture of an accelerated renderer.
+    // present and dozens of threads under a software renderer. SDL has no such surface on
+    // Wayland, where our own buffers take its place (see wayland_buffers.h); should they fail,
+    // SDL presents through a texture of an accelerated renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland ? "1" : "0");
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     if (x11) {
