@@ -286,6 +286,21 @@ DesktopRun::DesktopRun(const VirtualDisplay& display, Desktop desktop) : kind_(d
     if (desktop == Desktop::BARE_X) {
         return;
     }
+    // A desktop that does not come up leaves nothing behind either.
+    try {
+        start(display);
+    } catch (...) {
+        endChild(pid_, SIGKILL, Millis(2000));
+        if (!root_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored);
+        }
+        throw;
+    }
+}
+
+void DesktopRun::start(const VirtualDisplay& display) {
+    const Desktop desktop = kind_;
     std::string pattern =
         (std::filesystem::temp_directory_path() / "warrens-desktop-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

@@ -127,6 +127,8 @@ class DesktopRun {
     pid_t pid() const { return pid_; }
 
   private:
+    void start(const VirtualDisplay& display);
+
     Desktop kind_;
     std::filesystem::path root_;
     pid_t pid_ = -1;
