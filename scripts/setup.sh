@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config
-    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev
+    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev libwayland-dev
     fontconfig fonts-arphic-ukai
 )
 for option in "$@"; do
@@ -16,6 +16,7 @@ for option in "$@"; do
             googletest libgtest-dev
             xvfb libx11-dev libxtst-dev libxdamage-dev
             dpkg-dev file desktop-file-utils appstream man-db
+            weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri openbox wmctrl
             g++-mingw-w64-x86-64-posix wine wine64
         )
         ;;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/helper_thread.h"
+#include "platform/linux/font_preparation.h"
 
 struct FontFace {
     const struct FontSource* source = nullptr;
@@ -189,8 +190,10 @@ bool matchFace(const char* family, bool familyMust, const char* language, FontSo
     return found;
 }
 
+bool fontconfigShared = false;
+
 // At exit, before the tables go: everything open is given back, so that a leak checker sees
-// only real leaks.
+// only real leaks; fontconfig too, unless another library still holds it.
 void closeFonts() {
     finishHelper(preparation);
     for (FontFace& face : fonts) {
@@ -204,7 +207,9 @@ void closeFonts() {
     }
     sources.clear();
     TTF_Quit();
-    FcFini();
+    if (!fontconfigShared) {
+        FcFini();
+    }
 }
 
 bool startTtf() {
@@ -244,7 +249,7 @@ const FontSource* sourceFor(std::wstring_view face) {
                      family, source.family.c_str());
         return &source;
     }
-    std::fprintf(stderr, "warrens: no font can be opened; texts show as blank boxes\n");
+    std::fprintf(stderr, "warrens: no font can be opened; the game runs without any text\n");
     return nullptr;
 }
 
@@ -277,6 +282,14 @@ void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)()) {
             alsoThen();
         }
     });
+}
+
+void fontFinishPreparation() {
+    finishHelper(preparation);
+}
+
+void fontShareFontconfig() {
+    fontconfigShared = true;
 }
 
 const FontFace* fontForCell(int cellHeight, std::wstring_view face) {

@@ -2,13 +2,16 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +19,11 @@
 #include "platform/canvas.h"
 #include "platform/helper_thread.h"
 #include "platform/keyboard.h"
+#include "platform/linux/font_preparation.h"
 #include "platform/linux/keys.h"
+#include "platform/linux/wayland_buffers.h"
+#include "platform/linux/wayland_probe.h"
+#include "platform/linux/x_resources.h"
 #include "platform/scaling.h"
 
 namespace {
@@ -39,8 +46,6 @@ struct sigaction sigpipeBefore {};
 
 Display* xDisplay = nullptr;
 ::Window xWindow = 0;
-XErrorHandler xErrorHandlerBefore = nullptr;
-XIOErrorHandler xIoErrorHandlerBefore = nullptr;
 
 // Events the game never needs; dropping them keeps a waiting game asleep.
 const SDL_EventType UNUSED_EVENTS[] = {
@@ -98,23 +103,173 @@ const char* environment(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// Without a display SDL would quietly pick a driver that shows nothing (or print a stray
-// line from a Wayland library first); ask only for the drivers a display is there for.
-void chooseVideoDriver() {
-    if (environment("SDL_VIDEODRIVER") != nullptr) {
-        return;
+bool onWayland = false;
+
+std::vector<std::string> splitList(const char* list) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char* c = list;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            if (!name.empty()) {
+                names.push_back(name);
+            }
+            name.clear();
+            if (*c == '\0') {
+                return names;
+            }
+        } else if (*c != ' ') {
+            name += *c;
+        }
     }
-    const char* x11 = environment("DISPLAY");
-    const char* wayland = environment("WAYLAND_DISPLAY");
-    if (x11 == nullptr && wayland == nullptr) {
-        failToOpen("no display (DISPLAY is not set)");
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 == nullptr       ? "wayland"
-                                      : wayland == nullptr ? "x11"
-                                                           : "x11,wayland");
 }
 
+std::string availableDrivers() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        list += std::string(list.empty() ? "" : ", ") + SDL_GetVideoDriver(i);
+    }
+    return list;
+}
+
+bool isVideoDriver(const std::string& name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (SDL_strcasecmp(SDL_GetVideoDriver(i), name.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The drivers to try, in order: those SDL_VIDEODRIVER names, else those a display is there
+// for, X11 first (its unaccelerated surface is the quicker way to the screen). Without any SDL
+// would quietly pick a driver that shows nothing.
+std::vector<std::string> videoDrivers() {
+    if (const char* requested = environment("SDL_VIDEODRIVER")) {
+        std::vector<std::string> known;
+        for (const std::string& name : splitList(requested)) {
+            if (isVideoDriver(name)) {
+                known.push_back(name);
+            }
+        }
+        if (known.empty()) {
+            failToOpen(std::string("SDL_VIDEODRIVER=") + requested +
+                       " names no video driver there is (there are: " + availableDrivers() + ")");
+        }
+        return known;
+    }
+    std::vector<std::string> drivers;
+    if (environment("DISPLAY") != nullptr) {
+        drivers.emplace_back("x11");
+    }
+    if (environment("WAYLAND_DISPLAY") != nullptr) {
+        drivers.emplace_back("wayland");
+    }
+    if (drivers.empty()) {
+        failToOpen("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    }
+    return drivers;
+}
+
+// Before the font's helper thread starts, which reads the environment.
+bool composeFileSet = false;
+std::optional<std::string> composeFileBefore;
+
+void prepareEnvironment(const std::vector<std::string>& drivers) {
+    if (SDL_strcasecmp(drivers.front().c_str(), "x11") == 0) {
+        // Xlib's input method would read the locale's whole table of compose sequences (tens
+        // of milliseconds at start-up) for a game that never reads typed text. xkbcommon on
+        // Wayland takes the same setting for an error.
+        if (const char* before = std::getenv("XCOMPOSEFILE")) {
+            composeFileBefore = before;
+        }
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+        composeFileSet = true;
+    }
+}
+
+// After X11 failed, before another driver starts.
+void restoreEnvironment() {
+    if (!composeFileSet) {
+        return;
+    }
+    // Nothing of ours reads the environment any more once the font is found.
+    fontFinishPreparation();
+    if (composeFileBefore) {
+        setenv("XCOMPOSEFILE", composeFileBefore->c_str(), 1);
+    } else {
+        unsetenv("XCOMPOSEFILE");
+    }
+    composeFileSet = false;
+}
+
+void handleXErrors();
+
+// Starts SDL's video on `driver`; empty when it runs, otherwise why not.
+std::string startVideo(const std::string& driver) {
+    const bool x11 = SDL_strcasecmp(driver.c_str(), "x11") == 0;
+    const bool wayland = SDL_strcasecmp(driver.c_str(), "wayland") == 0;
+    if (x11 && environment("DISPLAY") == nullptr) {
+        return "no X display (DISPLAY is not set)";
+    }
+    if (wayland) {
+        std::string problem = waylandProblem();
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    // X11 gets a plain shared-memory surface: the OpenGL path costs several milliseconds per
+    // present and dozens of threads under a software renderer. SDL has no such surface on
+    // Wayland, where our own buffers take its place (see wayland_buffers.h); should they fail,
+    // SDL presents through a texture of an accelerated renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland ? "1" : "0");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (x11) {
+        handleXErrors();
+    }
+    if (wayland) {
+        // SDL's window frame there draws its title with fontconfig.
+        fontShareFontconfig();
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        onWayland = wayland;
+        return {};
+    }
+    if (x11) {
+        // SDL says only that its driver is "not available" when no server answers.
+        const std::string error = SDL_GetError();
+        return std::string("cannot reach the X display ") + environment("DISPLAY") + " (" +
+               (error.ends_with("not available") ? "no X server answers there" : error) + ")";
+    }
+    return "cannot start the " + driver + " video driver (" + SDL_GetError() + ")";
+}
+
+void startVideoOrEnd() {
+    const std::vector<std::string> drivers = videoDrivers();
+    prepareEnvironment(drivers);
+    // The font lookup on a helper thread while SDL talks to the display.
+    canvasPrepare();
+    std::string why;
+    for (const std::string& driver : drivers) {
+        if (SDL_strcasecmp(driver.c_str(), "x11") != 0) {
+            restoreEnvironment();
+        }
+        const std::string problem = startVideo(driver);
+        if (problem.empty()) {
+            return;
+        }
+        why += (why.empty() ? "" : "; ") + problem;
+    }
+    failToOpen(why);
+}
+
+// Only while the window is open and watched is an X error the loss of the game window. Before,
+// SDL checks what it does itself; while the window closes and after, SDL may still send to the
+// window it destroys (from its second connection, whose answer comes only when SDL closes it),
+// and that is no failure of a quit.
 int onXError(Display* display, XErrorEvent* error) {
+    if (xWindow == 0) {
+        return 0;
+    }
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
     endProgram(std::string("lost the game window (X error: ") + text + ")");
@@ -173,8 +328,6 @@ void watchX11Window(int flags) {
     // The server paints the window black from the moment it is mapped, so the game's first
     // screen is the first picture we have to send.
     XSetWindowBackground(xDisplay, xWindow, BlackPixel(xDisplay, DefaultScreen(xDisplay)));
-    xErrorHandlerBefore = XSetErrorHandler(onXError);
-    xIoErrorHandlerBefore = XSetIOErrorHandler(onXIoError);
     SDL_SetEventFilter(filterSystemEvents, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     if ((flags & WINDOW_NO_CLOSE) != 0) {
@@ -182,16 +335,48 @@ void watchX11Window(int flags) {
     }
 }
 
-void unwatchX11Window() {
+// Before the window is destroyed: its own destruction is no news.
+void stopWatchingX11Window() {
     if (xDisplay == nullptr) {
         return;
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_SetEventFilter(nullptr, nullptr);
-    XSetErrorHandler(xErrorHandlerBefore);
-    XSetIOErrorHandler(xIoErrorHandlerBefore);
     xDisplay = nullptr;
     xWindow = 0;
+}
+
+// Once for the process, before SDL's X11 driver starts: SDL puts its own handler in front and
+// gives back the one it found when it closes its connections, so ours is what reads any error
+// then. Xlib's default would end the program with status 1.
+void handleXErrors() {
+    static bool handled = false;
+    if (!handled) {
+        XSetErrorHandler(onXError);
+        XSetIOErrorHandler(onXIoError);
+        handled = true;
+    }
+}
+
+// The dots per inch that the screen's X resources give as Xft.dpi (what desktops set for
+// their scale), 0 when none.
+float resourceDpi() {
+    Atom resourceManager = XInternAtom(xDisplay, "RESOURCE_MANAGER", True);
+    if (resourceManager == None) {
+        return 0;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), resourceManager, 0, 1 << 16,
+                           False, XA_STRING, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return 0;
+    }
+    const float dpi = xftDpiOf(std::string(reinterpret_cast<const char*>(data), count));
+    XFree(data);
+    return dpi;
 }
 
 // Writes `count` pixels packed like the canvas's colours to the surface from (x, y) on.
@@ -294,6 +479,18 @@ void clearBeyondPicture(SDL_Surface* surface) {
     }
 }
 
+bool isEmpty(const CanvasRect& rect) {
+    return rect.right < rect.left || rect.bottom < rect.top;
+}
+
+CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
+    if (isEmpty(a) || isEmpty(b)) {
+        return isEmpty(a) ? b : a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 // The one place where the picture reaches the window: only what changed, clipped to the
 // window's surface, whatever size a window manager forced on it.
 void present() {
@@ -304,17 +501,29 @@ void present() {
     drawnSincePresent = false;
     // Before SDL may replace the surface whose memory the helper is making ready.
     finishHelper(surfacePreparation);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const bool inBuffers = waylandBuffersRunning();
+    CanvasRect missing{};
+    SDL_Surface* surface = nullptr;
+    if (inBuffers) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        surface = waylandBufferToDraw(width, height, missing);
+    } else {
+        surface = SDL_GetWindowSurface(window);
+    }
     bool mustLock = surface != nullptr && SDL_MUSTLOCK(surface);
     if (surface == nullptr || (mustLock && SDL_LockSurface(surface) != 0)) {
         // What was drawn is in the canvas still: show all of it at the next chance.
         wholeWindowLost = true;
         return;
     }
+    // A buffer shows what was drawn since it was last shown, too.
+    damage = unite(damage, missing);
     SDL_Rect area{damage.left, damage.top, damage.right - damage.left + 1,
                   damage.bottom - damage.top + 1};
     if (wholeWindowLost || surfaceResized) {
         area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+        damage = CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
     }
     if (surfaceResized) {
         // Quick when the first surface's helper has done it already.
@@ -338,7 +547,15 @@ void present() {
     if (mustLock) {
         SDL_UnlockSurface(surface);
     }
-    if (surfaceResized) {
+    if (inBuffers) {
+        if (surfaceResized) {
+            shown = whole;
+            visible = true;
+        }
+        if (visible) {
+            waylandBufferShow(shown, damage);
+        }
+    } else if (surfaceResized) {
         SDL_UpdateWindowSurface(window);
     } else if (visible) {
         SDL_UpdateWindowSurfaceRects(window, &shown, 1);
@@ -354,10 +571,16 @@ bool hasScreen() {
            std::strcmp(driver, "offscreen") != 0;
 }
 
-int displayDensity() {
+// The desktop's scale as a whole factor: from the screen's size where it tells one, else
+// from `fallbackDpi` (0 when unknown), and the toolkits' settings. On Wayland the compositor
+// enlarges the window for a dense output itself.
+int displayDensity(float fallbackDpi) {
+    if (onWayland) {
+        return 1;
+    }
     float dpi = 0;
-    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) {
-        dpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0 || !(dpi > 0)) {
+        dpi = fallbackDpi;
     }
     return desktopScale(dpi, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
 }
@@ -410,6 +633,12 @@ void handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         onWindowEvent(event.window);
         break;
+    case SDL_QUIT:
+        // On Wayland SDL sends it when its connection broke (see windowOpen).
+        if (onWayland) {
+            endProgram("lost the connection to the Wayland display");
+        }
+        break;
     default:
         break;
     }
@@ -428,12 +657,11 @@ void handleQueued() {
 void setSdlHints() {
     // SIGINT and SIGTERM keep their own meaning; SDL would turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A plain shared-memory surface: the OpenGL path costs several milliseconds per present
-    // and dozens of threads under a software renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A maze game on its menu has no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The close request is ignored; it must not come back as a quit event either.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, programName().c_str());
 }
 
@@ -442,23 +670,11 @@ void windowOpen(int width, int height, int flags) {
         return;
     }
     setSdlHints();
-    chooseVideoDriver();
-    // Xlib's input method would read the locale's whole table of compose sequences (tens of
-    // milliseconds at start-up) for a game that never reads typed text.
-    setenv("XCOMPOSEFILE", "/dev/null", 1);
-    // The font lookup on a helper thread while SDL talks to the display; started after the
-    // last change to the environment, which the helper reads.
-    canvasPrepare();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char* display = environment("DISPLAY");
-        failToOpen(display != nullptr ? std::string("cannot reach display ") + display + " (" +
-                                            SDL_GetError() + ")"
-                                      : std::string(SDL_GetError()));
-    }
+    startVideoOrEnd();
     const PictureSize drawingArea{width, height};
     SDL_Rect usable{};
     const bool screenKnown = hasScreen() && SDL_GetDisplayUsableBounds(0, &usable) == 0;
-    const int density = screenKnown ? displayDensity() : 1;
+    int density = screenKnown ? displayDensity(0) : 1;
     PictureSize size =
         screenKnown ? fitPicture(drawingArea, {usable.w, usable.h}, density) : drawingArea;
     window = SDL_CreateWindow(programName().c_str(), centeredIn(usable.x, usable.w, size.width),
@@ -471,7 +687,23 @@ void windowOpen(int width, int height, int flags) {
     for (SDL_EventType type : UNUSED_EVENTS) {
         SDL_EventState(type, SDL_IGNORE);
     }
+    if (onWayland) {
+        // Set only when the connection to the compositor breaks: the game has no close
+        // command, so SDL must not make one of the last window's close request.
+        SDL_EventState(SDL_QUIT, SDL_ENABLE);
+    }
     watchX11Window(flags);
+    if (screenKnown && xDisplay != nullptr) {
+        // The X resources tell the desktop's scale where the screen tells no size of its own.
+        const int resourceDensity = displayDensity(resourceDpi());
+        if (resourceDensity != density) {
+            density = resourceDensity;
+            size = fitPicture(drawingArea, {usable.w, usable.h}, density);
+            SDL_SetWindowSize(window, size.width, size.height);
+            SDL_SetWindowPosition(window, centeredIn(usable.x, usable.w, size.width),
+                                  centeredIn(usable.y, usable.h, size.height));
+        }
+    }
     SDL_ShowWindow(window);
     if (screenKnown) {
         size = fitWithFrame(usable, drawingArea, density, size);
@@ -482,10 +714,16 @@ void windowOpen(int width, int height, int flags) {
         setShownSize(size);
     }
     // The surface's memory is made ready while the first screen is drawn.
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+    if (onWayland && waylandBuffersStart(window)) {
+        // Drawn into buffers of our own.
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
         startHelper(surfacePreparation, [pixels = surface->pixels, bytes = surfaceBytes(surface)] {
             preparePages(pixels, bytes);
         });
+    } else if (onWayland) {
+        // No other way to show a picture there: a window that stays empty would be worse.
+        failToOpen(std::string("nothing to draw the window with on Wayland (") + SDL_GetError() +
+                   ")");
     }
 
     // Ctrl+C in the terminal does not end the game while its window is open. A display that
@@ -506,10 +744,12 @@ void windowClose() {
         return;
     }
     finishHelper(surfacePreparation);
-    unwatchX11Window();
+    stopWatchingX11Window();
+    waylandBuffersStop();
     SDL_DestroyWindow(window);
     window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    onWayland = false;
     sigaction(SIGINT, &sigintBefore, nullptr);
     sigaction(SIGPIPE, &sigpipeBefore, nullptr);
     drawnSincePresent = wholeWindowLost = surfaceResized = false;

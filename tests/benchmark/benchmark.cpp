@@ -2,7 +2,10 @@
 // a level, time to the first frame and peak resident memory. Where Debian's cutemaze is
 // installed, it is measured the same way in the same run for comparison.
 //
+// On Wayland (weston's x11 backend inside its own Xvfb) the game is measured too.
+//
 // Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--cutemaze PATH|none] [--shots DIR]
+//                          [--wayland yes|no]
 #include "board_view.h"
 #include "harness.h"
 #include "png.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +39,7 @@ struct Config {
     int idleSeconds = 10;
     std::string cutemaze = "/usr/games/cutemaze";
     std::string shots;
+    bool wayland = true;
 };
 
 struct Figures {
@@ -47,6 +52,9 @@ struct Figures {
     int idleMenuFrames = 0; // damage events seen while idle
     int idleLevelFrames = 0;
     double peakRssMb = NAN;
+    // On Wayland: from the key's arrival at the game to the commit of its new frame, read off
+    // libwayland's own log of the game's messages.
+    std::vector<double> clientLatencies;
     std::string note;
 };
 
@@ -242,6 +250,7 @@ void measureLatency(const Config& config, Watch& watch, Picture& shown,
 
 struct Subject {
     std::string name;
+    Desktop desktop = Desktop::BARE_X;
     GameOptions options;
     // The first frame: the program's own first screen is shown.
     std::function<bool(Display*, Window)> firstScreen;
@@ -250,10 +259,62 @@ struct Subject {
     bool hasLevel = false;
 };
 
+bool menuShownAt(Display* x, Window window, int left, int top) {
+    const Picture box = grab(x, window, Rect{left + 500, top + 70, 21, 21});
+    const Rect inside = boxInside(500, 1);
+    return box.all(Rect{left + inside.x, top + inside.y, inside.width, inside.height}, MENU_BLUE) &&
+           box.at(left + 500, top + 70) == WHITE &&
+           grab(x, window, Rect{left + 1399, top + 819, 1, 1}).at(left + 1399, top + 819) == WHITE;
+}
+
 bool menuShown(Display* x, Window window) {
-    const Picture box = grab(x, window, Rect{500, 70, 21, 21});
-    return box.all(boxInside(500, 1), MENU_BLUE) && box.at(500, 70) == WHITE &&
-           grab(x, window, Rect{1399, 819, 1, 1}).at(1399, 819) == WHITE;
+    return menuShownAt(x, window, 0, 0);
+}
+
+// Under weston: the menu somewhere in its output.
+bool menuShownInOutput(Display* x, Window output) {
+    const auto area = findDrawingArea(grab(x, output));
+    return area && menuShownAt(x, output, area->x, area->y);
+}
+
+// libwayland's log line "[1234567.890]  -> wl_surface@12.commit()": its time in ms and text.
+std::optional<std::pair<double, std::string>> logged(const std::string& line) {
+    if (line.size() < 3 || line[0] != '[') {
+        return std::nullopt;
+    }
+    const std::size_t close = line.find(']');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::pair{std::atof(line.c_str() + 1), line.substr(close + 1)};
+}
+
+// Each key press the game received, to the first frame it committed after it. The log's clock
+// wraps every 2^32 microseconds.
+std::vector<double> clientLatencies(const std::string& log) {
+    std::vector<double> latencies;
+    std::istringstream lines(log);
+    double pressedAt = NAN;
+    for (std::string line; std::getline(lines, line);) {
+        const auto entry = logged(line);
+        if (!entry) {
+            continue;
+        }
+        const auto& [at, text] = *entry;
+        if (text.find("wl_keyboard@") != std::string::npos &&
+            text.find(".key(") != std::string::npos && text.find(", 1)") != std::string::npos) {
+            pressedAt = at;
+        } else if (!std::isnan(pressedAt) && text.find("-> wl_surface@") != std::string::npos &&
+                   text.find(".commit()") != std::string::npos) {
+            double latency = at - pressedAt;
+            if (latency < 0) {
+                latency += 4294967.296;
+            }
+            latencies.push_back(latency);
+            pressedAt = NAN;
+        }
+    }
+    return latencies;
 }
 
 // More than one colour in a coarse grid over the window: something has been painted.
@@ -290,7 +351,9 @@ std::vector<unsigned long> findArrowPair(Watch& watch, Picture& shown) {
 
 Figures measure(const Config& config, const Subject& subject) {
     Figures figures;
-    VirtualDisplay display;
+    const bool onWeston = subject.desktop == Desktop::WESTON;
+    VirtualDisplay display(onWeston ? 1600 : 1400, onWeston ? 1000 : 900);
+    DesktopRun desktop(display, subject.desktop);
     Display* x = display.connection();
     int damageEvent = 0;
     int damageError = 0;
@@ -304,18 +367,32 @@ Figures measure(const Config& config, const Subject& subject) {
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
     XSync(x, False);
 
-    GameRun game(&display, subject.options);
+    GameOptions options = subject.options;
+    for (auto& [name, value] : desktop.clientEnvironment()) {
+        options.environment[name] = value;
+    }
     Watch watch;
     watch.x = x;
     watch.damageEvent = damageEvent;
-    watch.window = waitForMap(x, game.pid(), Millis(10000));
-    if (watch.window == NO_WINDOW) {
-        figures.note = "no window appeared";
-        return figures;
+    if (onWeston) {
+        // Weston's window shows the game: its damage is what reaches the X server.
+        watch.window = desktop.output();
+        watch.damage = XDamageCreate(x, watch.window, XDamageReportRawRectangles);
+        focusWindow(x, watch.window);
+        watch.drain(Millis(300));
+        options.environment["WAYLAND_DEBUG"] = "client";
     }
-    figures.mappedMs = millisSince(game.startedAt(), Clock::now());
-    watch.damage = XDamageCreate(x, watch.window, XDamageReportRawRectangles);
-    focusWindow(x, watch.window);
+    GameRun game(onWeston ? nullptr : &display, options);
+    if (!onWeston) {
+        watch.window = waitForMap(x, game.pid(), Millis(10000));
+        if (watch.window == NO_WINDOW) {
+            figures.note = "no window appeared";
+            return figures;
+        }
+        figures.mappedMs = millisSince(game.startedAt(), Clock::now());
+        watch.damage = XDamageCreate(x, watch.window, XDamageReportRawRectangles);
+        focusWindow(x, watch.window);
+    }
     auto shownAt = Clock::now();
     bool shown = subject.firstScreen(x, watch.window);
     const auto giveUp = Clock::now() + Millis(10000);
@@ -368,6 +445,11 @@ Figures measure(const Config& config, const Subject& subject) {
     }
 
     figures.peakRssMb = peakRssMb(game.pid());
+    if (onWeston) {
+        game.sendSignal(SIGTERM);
+        game.waitExit();
+        figures.clientLatencies = clientLatencies(game.standardError());
+    }
     return figures;
 }
 
@@ -419,6 +501,8 @@ Config parse(int argc, char** argv) {
             config.idleSeconds = std::max(1, std::atoi(value.c_str()));
         } else if (option == "--cutemaze") {
             config.cutemaze = value == "none" ? "" : value;
+        } else if (option == "--wayland") {
+            config.wayland = value != "no";
         } else if (option == "--shots") {
             config.shots = value;
         } else {
@@ -437,10 +521,15 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(config.shots);
     }
 
-    Subject warrens{"warrens", {}, menuShown, {XK_s, XK_w}, true};
+    Subject warrens{"warrens", Desktop::BARE_X, {}, menuShown, {XK_s, XK_w}, true};
     warrens.options.ini = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
     std::fprintf(stderr, "measuring warrens...\n");
     const Figures ours = measure(config, warrens);
+
+    Subject onWayland{"warrens-wayland", Desktop::WESTON, warrens.options,
+                      menuShownInOutput, {XK_s, XK_w},    true};
+    std::fprintf(stderr, "measuring warrens on Wayland (weston)...\n");
+    const Figures wayland = config.wayland ? measure(config, onWayland) : Figures{};
 
     Figures theirs;
     const bool compare = !config.cutemaze.empty() && access(config.cutemaze.c_str(), X_OK) == 0;
@@ -448,7 +537,7 @@ int main(int argc, char** argv) {
         // A home of its own, so its saved state and settings of earlier runs play no part.
         std::string home = (std::filesystem::temp_directory_path() / "cutemaze-home-XXXXXX");
         if (mkdtemp(home.data())) {
-            Subject cutemaze{"cutemaze", {}, somethingPainted, {}, false};
+            Subject cutemaze{"cutemaze", Desktop::BARE_X, {}, somethingPainted, {}, false};
             cutemaze.options.binary = config.cutemaze;
             cutemaze.options.environment = {{"HOME", home},
                                             {"XDG_CONFIG_HOME", home + "/.config"},
@@ -479,6 +568,29 @@ int main(int argc, char** argv) {
     printRow("first frame after start (ms)", ours.firstFrameMs, theirs.firstFrameMs, 1, 80,
              compare);
     printRow("peak resident memory (MB)", ours.peakRssMb, theirs.peakRssMb, 1, 30, compare);
+    if (config.wayland) {
+        std::printf(
+            "\nOn Wayland (weston 10, x11 backend, pixman renderer, in Xvfb): key-to-screen "
+            "is an XTest key\nto weston's window -> first damage of weston's X window "
+            "after which its pixels differ,\nso it holds weston's own repaint cycle; the "
+            "game's share is from the key event's\narrival at the game to the commit of "
+            "its next frame (libwayland's message log).\n\n");
+        printRow("key-to-screen median (ms)", median(wayland.latencies), NAN, 2, 4, false);
+        printRow("key-to-screen worst (ms)", worst(wayland.latencies), NAN, 2, 17, false);
+        printRow("game's share, median (ms)", median(wayland.clientLatencies), NAN, 2, 4, false);
+        printRow("game's share, worst (ms)", worst(wayland.clientLatencies), NAN, 2, 17, false);
+        printRow("idle CPU on the menu (%)", wayland.idleMenu, NAN, 2, 0.2, false);
+        printRow("idle CPU on a level (%)", wayland.idleLevel, NAN, 2, 0.2, false);
+        printRow("first frame after start (ms)", wayland.firstFrameMs, NAN, 1, 80, false);
+        printRow("peak resident memory (MB)", wayland.peakRssMb, NAN, 1, 30, false);
+        std::printf("\nwarrens on Wayland: %zu taps changed the picture, %d did not; %zu frames "
+                    "committed after a key; %d frames while idle on the menu, %d on the level.\n",
+                    wayland.latencies.size(), wayland.missedTaps, wayland.clientLatencies.size(),
+                    wayland.idleMenuFrames, wayland.idleLevelFrames);
+        if (!wayland.note.empty()) {
+            std::printf("warrens on Wayland: %s\n", wayland.note.c_str());
+        }
+    }
     std::fflush(stderr);
     std::printf("\nwarrens: %zu taps changed the picture, %d did not; %d frames while idle on the "
                 "menu, %d on the level; window mapped after %s ms.\n",
@@ -499,5 +611,5 @@ int main(int argc, char** argv) {
         std::printf("cutemaze is not installed (%s): no comparison.\n",
                     config.cutemaze.empty() ? "skipped" : config.cutemaze.c_str());
     }
-    return ours.latencies.empty() ? 1 : 0;
+    return ours.latencies.empty() || (config.wayland && wayland.latencies.empty()) ? 1 : 0;
 }

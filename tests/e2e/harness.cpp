@@ -253,6 +253,234 @@ VirtualDisplay::~VirtualDisplay() {
     removeServerFiles(pid_, name_);
 }
 
+namespace {
+
+constexpr const char* WESTON_SOCKET = "warrens";
+
+// Weston's settings: a plain background of its own colour, no panel, no animations, no
+// on-screen keyboard, never idle.
+const char* const WESTON_CONFIG = "[core]\n"
+                                  "idle-time=0\n"
+                                  "[shell]\n"
+                                  "background-color=0xff204060\n"
+                                  "panel-position=none\n"
+                                  "locking=false\n"
+                                  "animation=none\n"
+                                  "close-animation=none\n"
+                                  "startup-animation=none\n"
+                                  "focus-animation=none\n"
+                                  "[input-method]\n"
+                                  "path=\n";
+
+pid_t startProgram(const std::vector<std::string>& argv,
+                   const std::map<std::string, std::string>& environment,
+                   const std::filesystem::path& log) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!environment.contains(text.substr(0, text.find('=')))) {
+            entries.push_back(text);
+        }
+    }
+    for (auto& [name, value] : environment) {
+        entries.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : entries) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (auto& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        dieWithParent();
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The first viewable window on the root of `display`.
+Window firstTopLevel(Display* display) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = None;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && found == None; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width > 100) {
+                found = children[i];
+            }
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
+std::string logTail(const std::filesystem::path& log) {
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+} // namespace
+
+DesktopRun::DesktopRun(const VirtualDisplay& display, Desktop desktop) : kind_(desktop) {
+    if (desktop == Desktop::BARE_X) {
+        return;
+    }
+    // A desktop that does not come up leaves nothing behind either.
+    try {
+        start(display);
+    } catch (...) {
+        endChild(pid_, SIGKILL, Millis(2000));
+        if (!root_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored);
+        }
+        throw;
+    }
+}
+
+void DesktopRun::start(const VirtualDisplay& display) {
+    const Desktop desktop = kind_;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "warrens-desktop-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        fail("mkdtemp");
+    }
+    root_ = pattern;
+    std::filesystem::create_directory(root_ / "run");
+    std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(root_ / "home");
+    const std::map<std::string, std::string> environment = {
+        {"DISPLAY", display.name()},
+        {"XDG_RUNTIME_DIR", (root_ / "run").string()},
+        {"HOME", (root_ / "home").string()},
+        {"XDG_CONFIG_HOME", (root_ / "home").string()},
+        {"XDG_CACHE_HOME", (root_ / "home").string()},
+    };
+    const auto log = root_ / "desktop.log";
+    Display* x = display.connection();
+    if (desktop == Desktop::OPENBOX) {
+        pid_ = startProgram({"openbox", "--sm-disable"}, environment, log);
+        // Up once it names itself on the root window.
+        const Atom check = atom(x, "_NET_SUPPORTING_WM_CHECK");
+        auto managed = [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            if (data) {
+                XFree(data);
+            }
+            return count == 1;
+        };
+        const bool ready =
+            waitUntil([&] { return managed() || waitChild(pid_, Millis(0)).has_value(); },
+                      Millis(10000), Millis(10));
+        if (!ready || !managed()) {
+            errno = 0;
+            fail("openbox did not start: " + logTail(log));
+        }
+        return;
+    }
+    std::ofstream(root_ / "weston.ini") << WESTON_CONFIG;
+    if (desktop == Desktop::WESTON_HEADLESS) {
+        pid_ = startProgram({"weston", "--backend=headless-backend.so",
+                             std::string("--socket=") + WESTON_SOCKET,
+                             "--config=" + (root_ / "weston.ini").string()},
+                            environment, log);
+        if (!waitUntil([&] { return std::filesystem::exists(root_ / "run" / WESTON_SOCKET); },
+                       Millis(15000), Millis(20))) {
+            errno = 0;
+            fail("weston did not start: " + logTail(log));
+        }
+        return;
+    }
+    pid_ = startProgram({"weston", "--backend=x11-backend.so", "--use-pixman",
+                         std::string("--socket=") + WESTON_SOCKET,
+                         "--width=" + std::to_string(display.width()),
+                         "--height=" + std::to_string(display.height()),
+                         "--config=" + (root_ / "weston.ini").string()},
+                        environment, log);
+    // Up once its window shows the desktop's background.
+    const bool ready = waitUntil(
+        [&] {
+            output_ = firstTopLevel(x);
+            if (output_ == NO_WINDOW || !std::filesystem::exists(root_ / "run" / WESTON_SOCKET)) {
+                return waitChild(pid_, Millis(0)).has_value();
+            }
+            const Picture middle =
+                e2e::grab(x, output_, Rect{display.width() / 2, display.height() / 2, 1, 1});
+            return middle.pixels[0] == WESTON_BACKGROUND;
+        },
+        Millis(15000), Millis(20));
+    if (!ready || output_ == NO_WINDOW) {
+        errno = 0;
+        fail("weston did not start: " + logTail(log));
+    }
+    // Weston's pointer out of the way, to the output's bottom-right corner.
+    XWarpPointer(x, None, output_, 0, 0, 0, 0, display.width() - 1, display.height() - 1);
+    XSync(x, False);
+}
+
+DesktopRun::~DesktopRun() {
+    endChild(pid_, SIGTERM, Millis(3000));
+    if (!root_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+}
+
+std::map<std::string, std::optional<std::string>> DesktopRun::clientEnvironment() const {
+    if (kind_ != Desktop::WESTON && kind_ != Desktop::WESTON_HEADLESS) {
+        return {};
+    }
+    return {{"WAYLAND_DISPLAY", std::string(WESTON_SOCKET)},
+            {"XDG_RUNTIME_DIR", (root_ / "run").string()},
+            {"DISPLAY", std::nullopt}};
+}
+
+std::optional<Rect> findDrawingArea(const Picture& output) {
+    constexpr int WIDTH = 1400;
+    constexpr int HEIGHT = 820;
+    // The menu's top and bottom rows are white from edge to edge; the frame around is not.
+    for (int y = output.y; y + HEIGHT <= output.y + output.height; ++y) {
+        int run = 0;
+        for (int x = output.x; x < output.x + output.width; ++x) {
+            run = output.at(x, y) == WHITE ? run + 1 : 0;
+            const int left = x - WIDTH + 1;
+            if (run == WIDTH && output.at(x + 1, y) != WHITE &&
+                output.all(Rect{left, y + HEIGHT - 1, WIDTH, 1}, WHITE) &&
+                output.at(left, y + HEIGHT) != WHITE) {
+                return Rect{left, y, WIDTH, HEIGHT};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
     std::string pattern = (std::filesystem::temp_directory_path() / "warrens-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -289,6 +517,14 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
         if (value) {
             environment.push_back(name + "=" + *value);
         }
+    }
+    if (!options.xResources.empty() && display != nullptr) {
+        Display* x = display->connection();
+        XChangeProperty(x, DefaultRootWindow(x), atom(x, "RESOURCE_MANAGER"), XA_STRING, 8,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(options.xResources.data()),
+                        static_cast<int>(options.xResources.size()));
+        XSync(x, False);
     }
     std::vector<char*> envp;
     for (auto& entry : environment) {
@@ -369,31 +605,44 @@ void GameRun::sendSignal(int signal) {
     }
 }
 
+namespace {
+
+// The viewable window of `pid` among `parent`'s children, or theirs (a window manager's frames
+// hold the clients).
+Window windowOfProcess(Display* display, Window parent, Atom pidAtom, pid_t pid, int depth) {
+    Window root = None;
+    Window up = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) {
+        return None;
+    }
+    Window found = None;
+    for (unsigned int i = 0; i < count && found == None; ++i) {
+        XWindowAttributes attributes;
+        if (cardinalProperty(display, children[i], pidAtom) == static_cast<unsigned long>(pid) &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+            found = children[i];
+        }
+    }
+    for (unsigned int i = 0; i < count && found == None && depth > 0; ++i) {
+        found = windowOfProcess(display, children[i], pidAtom, pid, depth - 1);
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
 Window findWindow(Display* display, pid_t pid, Millis timeout) {
     const Atom pidAtom = atom(display, "_NET_WM_PID");
     Window found = None;
     waitUntil(
         [&] {
-            Window root = None;
-            Window parent = None;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-                            &count)) {
-                return false;
-            }
-            for (unsigned int i = 0; i < count && found == None; ++i) {
-                XWindowAttributes attributes;
-                if (cardinalProperty(display, children[i], pidAtom) ==
-                        static_cast<unsigned long>(pid) &&
-                    XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable) {
-                    found = children[i];
-                }
-            }
-            if (children) {
-                XFree(children);
-            }
+            found = windowOfProcess(display, DefaultRootWindow(display), pidAtom, pid, 2);
             return found != None;
         },
         timeout, Millis(2));
@@ -440,6 +689,45 @@ Rect windowGeometry(Display* display, Window window) {
 bool windowExists(Display* display, Window window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) != 0;
+}
+
+std::optional<Frame> frameExtents(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, atom(display, "_NET_FRAME_EXTENTS"), 0, 4, False,
+                       XA_CARDINAL, &type, &format, &count, &after, &data);
+    std::optional<Frame> frame;
+    if (data && count == 4 && format == 32) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        frame = Frame{values[0], values[1], values[2], values[3]};
+    }
+    if (data) {
+        XFree(data);
+    }
+    return frame;
+}
+
+bool windowViewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void minimiseWindow(Display* display, Window window) {
+    XIconifyWindow(display, window, DefaultScreen(display));
+    XSync(display, False);
+}
+
+int runOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& argv) {
+    const pid_t pid = startProgram(argv, {{"DISPLAY", display.name()}}, "/dev/null");
+    const auto status = waitChild(pid, Millis(10000));
+    if (!status) {
+        endChild(pid, SIGKILL, Millis(1000));
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 void focusWindow(Display* display, Window window) {
@@ -537,12 +825,59 @@ Picture grab(Display* display, Window window, std::optional<Rect> area) {
     return picture;
 }
 
-Session::Session(GameOptions options, int screenWidth, int screenHeight)
-    : display(screenWidth, screenHeight), game(&display, std::move(options)) {
-    window = findWindow(x(), game.pid());
-    if (window != None) {
-        focusWindow(x(), window);
+namespace {
+
+GameOptions forDesktop(GameOptions options, const DesktopRun& desktop) {
+    for (auto& [name, value] : desktop.clientEnvironment()) {
+        if (!options.environment.contains(name)) {
+            options.environment[name] = value;
+        }
     }
+    return options;
+}
+
+} // namespace
+
+Session::Session(GameOptions options, int screenWidth, int screenHeight, Desktop kind)
+    : display(screenWidth, screenHeight), desktop(display, kind),
+      game(kind == Desktop::WESTON || kind == Desktop::WESTON_HEADLESS ? nullptr : &display,
+           forDesktop(std::move(options), desktop)) {
+    if (kind == Desktop::WESTON_HEADLESS) {
+        return;
+    }
+    if (kind != Desktop::WESTON) {
+        // A loaded machine can take its time, above all with a window manager starting too.
+        window = findWindow(x(), game.pid(), Millis(15000));
+        if (window != None) {
+            focusWindow(x(), window);
+        }
+        return;
+    }
+    // Weston passes on the keys its own window gets.
+    focusWindow(x(), desktop.output());
+    std::optional<Rect> area;
+    waitUntil(
+        [&] {
+            area = findDrawingArea(e2e::grab(x(), desktop.output()));
+            return area.has_value() || !game.running();
+        },
+        Millis(20000), Millis(20));
+    if (area) {
+        window = desktop.output();
+        view = *area;
+    }
+}
+
+Picture Session::grab(std::optional<Rect> area) const {
+    if (view.width == 0) {
+        return e2e::grab(x(), window, area);
+    }
+    Rect want = area.value_or(Rect{0, 0, view.width, view.height});
+    Picture picture =
+        e2e::grab(x(), window, Rect{want.x + view.x, want.y + view.y, want.width, want.height});
+    picture.x = want.x;
+    picture.y = want.y;
+    return picture;
 }
 
 bool Session::waitFor(const Rect& area, Color color, Millis timeout) const {

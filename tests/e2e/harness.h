@@ -99,7 +99,47 @@ struct GameOptions {
     // Variables to set (a value) or remove (nullopt) on top of the test's own environment.
     std::map<std::string, std::optional<std::string>> environment;
     std::filesystem::path binary = WARRENS_BINARY;
+    // Put on the screen's RESOURCE_MANAGER property before the start (as xrdb does); none
+    // when empty.
+    std::string xResources;
 };
+
+// What runs on the virtual display besides the game.
+enum class Desktop {
+    BARE_X,          // nothing: the harness gives the focus itself
+    OPENBOX,         // a real X window manager
+    WESTON,          // a Wayland compositor (weston's x11 backend) with a keyboard; the game runs
+                     // on Wayland alone, without DISPLAY
+    WESTON_HEADLESS, // weston without any output or seat
+};
+
+// A window manager or compositor of its own on a virtual display, with a private
+// XDG_RUNTIME_DIR and home; all of it gone with the object.
+class DesktopRun {
+  public:
+    DesktopRun(const VirtualDisplay& display, Desktop desktop);
+    ~DesktopRun();
+    DesktopRun(const DesktopRun&) = delete;
+    DesktopRun& operator=(const DesktopRun&) = delete;
+
+    Desktop kind() const { return kind_; }
+    // What a client of this desktop needs in its environment.
+    std::map<std::string, std::optional<std::string>> clientEnvironment() const;
+    // Weston's window on the X display, which shows its whole output; else NO_WINDOW.
+    Window output() const { return output_; }
+    pid_t pid() const { return pid_; }
+
+  private:
+    void start(const VirtualDisplay& display);
+
+    Desktop kind_;
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+    Window output_ = NO_WINDOW;
+};
+
+// Colour of weston's background, one the game never shows.
+constexpr Color WESTON_BACKGROUND = rgb(0x20, 0x40, 0x60);
 
 // One run of a program in a fresh temporary working directory. Without a display, DISPLAY is
 // removed; SDL_VIDEODRIVER and WAYLAND_DISPLAY are always removed, so SDL uses plain X11.
@@ -132,11 +172,26 @@ class GameRun {
     Clock::time_point startedAt_;
 };
 
-// The mapped top-level window of process `pid` (by _NET_WM_PID), or NO_WINDOW after `timeout`.
+// The mapped top-level window of process `pid` (by _NET_WM_PID; inside a window manager's
+// frame too), or NO_WINDOW after `timeout`.
 Window findWindow(Display* display, pid_t pid, Millis timeout = Millis(5000));
 std::string windowTitle(Display* display, Window window);
 Rect windowGeometry(Display* display, Window window); // position on the root window and size
 bool windowExists(Display* display, Window window);
+
+// The frame a window manager puts around `window` (_NET_FRAME_EXTENTS), once it has.
+struct Frame {
+    long left = 0;
+    long right = 0;
+    long top = 0;
+    long bottom = 0;
+};
+std::optional<Frame> frameExtents(Display* display, Window window);
+bool windowViewable(Display* display, Window window);
+// Asks the window manager to minimise the window, as a minimise box does.
+void minimiseWindow(Display* display, Window window);
+// Runs a program on `display` and waits for it; its exit status, -1 when it did not exit.
+int runOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& argv);
 
 // There is no window manager: the harness gives the focus itself.
 void focusWindow(Display* display, Window window);
@@ -154,21 +209,28 @@ void tapKey(Display* display, unsigned long keysym);
 // outside the screen read UNSEEN.
 Picture grab(Display* display, Window window, std::optional<Rect> area = std::nullopt);
 
-// The usual start of a test: a display, the game on it, its window found and focused.
+// The usual start of a test: a display, the desktop and the game on it, its window found and
+// focused. Under weston `window` is weston's output window and `view` the game's drawing area
+// within it; pictures are in the drawing area's coordinates all the same.
 struct Session {
-    explicit Session(GameOptions options = {}, int screenWidth = 1400, int screenHeight = 900);
+    explicit Session(GameOptions options = {}, int screenWidth = 1400, int screenHeight = 900,
+                     Desktop desktop = Desktop::BARE_X);
 
     Display* x() const { return display.connection(); }
     void tap(unsigned long keysym) { tapKey(x(), keysym); }
-    Picture grab(std::optional<Rect> area = std::nullopt) const {
-        return e2e::grab(x(), window, area);
-    }
+    Picture grab(std::optional<Rect> area = std::nullopt) const;
     // Waits until every pixel of `area` is `color`.
     bool waitFor(const Rect& area, Color color, Millis timeout = Millis(5000)) const;
 
     VirtualDisplay display;
+    DesktopRun desktop;
     GameRun game;
     Window window = NO_WINDOW;
+    Rect view; // empty: the whole window
 };
+
+// Under weston: where the game's 1400 × 820 drawing area lies in the output, found by the menu's
+// white ground amid the background; nullopt when it is not shown (yet).
+std::optional<Rect> findDrawingArea(const Picture& output);
 
 } // namespace e2e

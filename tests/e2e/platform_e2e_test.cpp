@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -46,6 +47,59 @@ TEST(Startup, WithoutDisplayExitsWithStatusOneAndOneLine) {
     const auto text = lines(errors);
     ASSERT_EQ(text.size(), 1u) << errors;
     EXPECT_GT(text[0].size(), 10u) << "too short to name the cause: " << errors;
+}
+
+TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
+    VirtualDisplay display;
+    const std::string nowhere = std::filesystem::temp_directory_path() / "warrens-e2e-no-such-dir";
+    const struct {
+        const char* name;
+        bool withDisplay;
+        std::map<std::string, std::optional<std::string>> environment;
+        const char* says;
+        const char* mustNotSay;
+    } cases[] = {
+        {"an unknown SDL_VIDEODRIVER",
+         true,
+         {{"SDL_VIDEODRIVER", "bogus"}},
+         "SDL_VIDEODRIVER=bogus names no video driver",
+         "display :"},
+        {"a dead WAYLAND_DISPLAY without XDG_RUNTIME_DIR",
+         false,
+         {{"WAYLAND_DISPLAY", "wayland-7"}, {"XDG_RUNTIME_DIR", std::nullopt}},
+         "cannot find the Wayland display wayland-7 (XDG_RUNTIME_DIR is not set)",
+         nullptr},
+        {"a dead WAYLAND_DISPLAY",
+         false,
+         {{"WAYLAND_DISPLAY", "wayland-7"}, {"XDG_RUNTIME_DIR", nowhere}},
+         "cannot reach the Wayland display wayland-7",
+         nullptr},
+        {"a dead DISPLAY",
+         false,
+         {{"DISPLAY", ":99999"}},
+         "cannot reach the X display :99999",
+         nullptr},
+        {"SDL_VIDEODRIVER=x11 without DISPLAY",
+         false,
+         {{"SDL_VIDEODRIVER", "x11"}},
+         "DISPLAY is not set",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameOptions options;
+        options.environment = c.environment;
+        GameRun game(c.withDisplay ? &display : nullptr, options);
+        const auto status = game.waitExit(Millis(10000));
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_TRUE(status->exited && status->code == 1);
+        const std::string errors = game.standardError();
+        EXPECT_EQ(lines(errors).size(), 1u) << errors;
+        EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+        if (c.mustNotSay != nullptr) {
+            EXPECT_EQ(errors.find(c.mustNotSay), std::string::npos) << errors;
+        }
+    }
 }
 
 TEST(Startup, WindowIsTitledWarrensAndHasTheDrawingAreaSize) {

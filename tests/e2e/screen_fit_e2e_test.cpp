@@ -21,15 +21,20 @@ struct Screen {
     const char* name;
     int width;
     int height;
-    const char* gdkScale; // null: unset
-    int windowWidth;      // what the window must come out as
+    const char* gdkScale;   // null: unset
+    const char* xResources; // the screen's RESOURCE_MANAGER, as desktops set it; null: none
+    int windowWidth;        // what the window must come out as
     int windowHeight;
 };
 
 const Screen SCREENS[] = {
-    {"a small laptop screen", 1366, 768, nullptr, 1311, 768},
-    {"a screen just the drawing area's size", 1400, 820, nullptr, 1400, 820},
-    {"a dense screen with room for twice the size", 2900, 1700, "2", 2800, 1640},
+    {"a small laptop screen", 1366, 768, nullptr, nullptr, 1311, 768},
+    {"a screen just the drawing area's size", 1400, 820, nullptr, nullptr, 1400, 820},
+    {"a dense screen with room for twice the size", 2900, 1700, "2", nullptr, 2800, 1640},
+    // Xvfb tells no size in millimetres: the resources are all there is to go by.
+    {"a desktop at 200 % that says so by Xft.dpi", 3200, 2000, nullptr,
+     "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2800, 1640},
+    {"a desktop at 100 % by Xft.dpi", 3200, 2000, nullptr, "Xft.dpi:\t96\n", 1400, 820},
 };
 
 int channel(Color color, int shift) {
@@ -88,6 +93,7 @@ TEST(ScreenFit, TheWindowFitsTheScreenAndShowsTheMenuWhereItBelongs) {
         options.environment["GDK_SCALE"] =
             screen.gdkScale != nullptr ? std::optional<std::string>(screen.gdkScale) : std::nullopt;
         options.environment["QT_SCALE_FACTOR"] = std::nullopt;
+        options.xResources = screen.xResources != nullptr ? screen.xResources : "";
         Session session(options, screen.width, screen.height);
         ASSERT_NE(session.window, NO_WINDOW);
 

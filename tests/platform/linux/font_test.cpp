@@ -108,7 +108,8 @@ TEST(FontDeathTest, EndingWhileTheFaceIsLookedUpEndsCleanly) {
 
 TEST(FontDeathTest, WithoutAnyFontTheBoxIsStillFilled) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(drawWithoutAnyFont(), testing::ExitedWithCode(0), "no font can be opened");
+    EXPECT_EXIT(drawWithoutAnyFont(), testing::ExitedWithCode(0),
+                "no font can be opened; the game runs without any text\n$");
 }
 
 } // namespace

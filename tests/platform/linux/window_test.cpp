@@ -170,13 +170,13 @@ TEST_F(WindowDeathTest, WithoutADisplayTheProgramEndsWithStatusOneAndOneLine) {
     };
     EXPECT_EXIT(openWithout(nullptr), testing::ExitedWithCode(1),
                 testing::Matcher<const std::string&>(std::string(
-                    "sdl_platform_tests: cannot open the game window: no display (DISPLAY is "
-                    "not set)\n")));
+                    "sdl_platform_tests: cannot open the game window: no display (neither "
+                    "DISPLAY nor WAYLAND_DISPLAY is set)\n")));
     EXPECT_EXIT(openWithout(""), testing::ExitedWithCode(1),
                 "^sdl_platform_tests: cannot open the game window: no display");
     EXPECT_EXIT(openWithout(":97"), testing::ExitedWithCode(1),
-                "^sdl_platform_tests: cannot open the game window: cannot reach display :97 "
-                "\\([^\n]*\\)\n$");
+                "^sdl_platform_tests: cannot open the game window: cannot reach the X display "
+                ":97 \\(no X server answers there\\)\n$");
 }
 
 TEST_F(WindowDeathTest, EndingRightAfterTheWindowOpensEndsCleanly) {

@@ -23,3 +23,33 @@ bool displayAnswers(const char* display) {
     XCloseDisplay(connection);
     return true;
 }
+
+namespace {
+
+Display* lateConnection = nullptr;
+
+} // namespace
+
+void sendToAWindowThatIsGone(bool onSdlsConnection) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_GetWindowWMInfo(gameWindow(), &info);
+    Display* display = onSdlsConnection ? info.info.x11.display : XOpenDisplay(nullptr);
+    if (!onSdlsConnection) {
+        lateConnection = display;
+    }
+    const ::Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(display, window);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.format = 32;
+    XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+void readLateAnswers() {
+    if (lateConnection != nullptr) {
+        XSync(lateConnection, False);
+    }
+}

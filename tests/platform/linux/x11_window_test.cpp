@@ -132,6 +132,24 @@ TEST_F(X11WindowDeathTest, AWindowDestroyedFromOutsideEndsTheProgram) {
                 "outside)[^\n]*\n$");
 }
 
+TEST_F(X11WindowDeathTest, AnErrorForAWindowThatIsGoneDoesNotSpoilTheQuit) {
+    for (bool onSdlsConnection : {true, false}) {
+        EXPECT_EXIT(
+            {
+                unsetenv("SDL_VIDEODRIVER");
+                setenv("DISPLAY", server.display.c_str(), 1);
+                openWindow(1400, 820, WINDOW_NO_CLOSE);
+                keyTapped(KEY_W);
+                sendToAWindowThatIsGone(onSdlsConnection);
+                closeWindow();
+                readLateAnswers();
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "^$")
+            << (onSdlsConnection ? "on SDL's connection" : "on a second connection");
+    }
+}
+
 TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
     // Killed, the server just drops the connection; shut down cleanly, as at log-out, it
     // closes it while the game may be writing to it.

@@ -1,0 +1,226 @@
+#include "platform/linux/wayland_buffers.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Two are enough while the compositor gives each back before the next picture; a third for
+// when it holds on to two.
+constexpr int MOST_BUFFERS = 3;
+
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    void* memory = nullptr;
+    std::size_t bytes = 0;
+    SDL_Surface* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    bool busy = false;    // held by the compositor
+    CanvasRect missing{}; // what of the canvas it lacks
+};
+
+wl_display* display = nullptr;
+wl_surface* surface = nullptr;
+wl_shm* shm = nullptr;
+Buffer buffers[MOST_BUFFERS]; // a slot without `buffer` is unused
+Buffer* drawing = nullptr;
+
+void onRelease(void* data, wl_buffer*) {
+    static_cast<Buffer*>(data)->busy = false;
+}
+
+const wl_buffer_listener BUFFER_LISTENER = {onRelease};
+
+void onGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+        shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    }
+}
+
+void onGlobalRemoved(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener REGISTRY_LISTENER = {onGlobal, onGlobalRemoved};
+
+CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
+    if (a.right < a.left || a.bottom < a.top) {
+        return b;
+    }
+    if (b.right < b.left || b.bottom < b.top) {
+        return a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+void destroy(Buffer* buffer) {
+    SDL_FreeSurface(buffer->surface);
+    if (buffer->buffer != nullptr) {
+        wl_buffer_destroy(buffer->buffer);
+    }
+    if (buffer->memory != nullptr) {
+        munmap(buffer->memory, buffer->bytes);
+    }
+    *buffer = Buffer{};
+}
+
+// Into the unused slot `made`.
+Buffer* create(Buffer* made, int width, int height) {
+    made->width = width;
+    made->height = height;
+    const int stride = width * 4;
+    made->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const int fd = memfd_create("warrens-picture", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(made->bytes)) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return nullptr;
+    }
+    void* memory = mmap(nullptr, made->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        *made = Buffer{};
+        return nullptr;
+    }
+    made->memory = memory;
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(made->bytes));
+    made->buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    made->surface = SDL_CreateRGBSurfaceWithFormatFrom(memory, width, height, 32, stride,
+                                                       SDL_PIXELFORMAT_XRGB8888);
+    if (made->buffer == nullptr || made->surface == nullptr) {
+        destroy(made);
+        return nullptr;
+    }
+    wl_buffer_add_listener(made->buffer, &BUFFER_LISTENER, made);
+    made->missing = CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+    return made;
+}
+
+constexpr int RELEASE_WAIT_MS = 50;
+
+bool awaitRelease() {
+    if (wl_display_dispatch_pending(display) < 0) {
+        return false;
+    }
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            return false;
+        }
+    }
+    wl_display_flush(display);
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&readable, 1, RELEASE_WAIT_MS) <= 0) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    return wl_display_read_events(display) == 0 && wl_display_dispatch_pending(display) >= 0;
+}
+
+Buffer* freeBuffer(int width, int height) {
+    for (int wait = 0; wait < 4; ++wait) {
+        Buffer* unused = nullptr;
+        for (Buffer& buffer : buffers) {
+            // One of another size is of no more use once the compositor has it back.
+            if (buffer.buffer != nullptr && !buffer.busy &&
+                (buffer.width != width || buffer.height != height)) {
+                destroy(&buffer);
+            }
+            if (buffer.buffer != nullptr && !buffer.busy) {
+                return &buffer;
+            }
+            if (buffer.buffer == nullptr && unused == nullptr) {
+                unused = &buffer;
+            }
+        }
+        if (unused != nullptr) {
+            return create(unused, width, height);
+        }
+        // All held: wait a little for the compositor to give one back. One that keeps them
+        // all (a hidden window, say) gets the whole picture at a later chance instead.
+        if (!awaitRelease()) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool waylandBuffersStart(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
+        return false;
+    }
+    display = info.info.wl.display;
+    surface = info.info.wl.surface;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &REGISTRY_LISTENER, nullptr);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    if (shm == nullptr) {
+        display = nullptr;
+        surface = nullptr;
+    }
+    return shm != nullptr;
+}
+
+bool waylandBuffersRunning() {
+    return shm != nullptr;
+}
+
+SDL_Surface* waylandBufferToDraw(int width, int height, CanvasRect& missing) {
+    drawing = shm != nullptr ? freeBuffer(width, height) : nullptr;
+    if (drawing == nullptr) {
+        return nullptr;
+    }
+    missing = drawing->missing;
+    return drawing->surface;
+}
+
+void waylandBufferShow(const SDL_Rect& shown, const CanvasRect& drawn) {
+    if (drawing == nullptr) {
+        return;
+    }
+    drawing->missing = CanvasRect{};
+    for (Buffer& buffer : buffers) {
+        if (&buffer != drawing && buffer.buffer != nullptr) {
+            buffer.missing = unite(buffer.missing, drawn);
+        }
+    }
+    drawing->busy = true;
+    wl_surface_attach(surface, drawing->buffer, 0, 0);
+    wl_surface_damage(surface, shown.x, shown.y, shown.w, shown.h);
+    wl_surface_commit(surface);
+    wl_display_flush(display);
+    drawing = nullptr;
+}
+
+void waylandBuffersStop() {
+    if (surface != nullptr) {
+        // The window is about to go: it shows nothing of ours any more.
+        wl_surface_attach(surface, nullptr, 0, 0);
+        wl_surface_commit(surface);
+    }
+    for (Buffer& buffer : buffers) {
+        destroy(&buffer);
+    }
+    if (shm != nullptr) {
+        wl_shm_destroy(shm);
+    }
+    shm = nullptr;
+    surface = nullptr;
+    display = nullptr;
+    drawing = nullptr;
+}
