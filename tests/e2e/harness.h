@@ -1,7 +1,8 @@
 // Runs the real game binary under a private virtual X server: starts Xvfb, starts the game in a
 // fresh working directory, finds and focuses its window, types keys through XTest and reads the
 // window's pixels back. Everything started here is ended when its owner goes out of scope, and
-// also when the test process itself dies.
+// also when the test process itself dies. Built with WARRENS_E2E_UNDER_WINE, the same harness
+// runs the Windows edition under wine instead (see wine.h).
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,15 @@ using Window = unsigned long;
 namespace e2e {
 
 constexpr Window NO_WINDOW = 0;
+
+#ifdef WARRENS_E2E_UNDER_WINE
+constexpr bool UNDER_WINE = true;
+#else
+constexpr bool UNDER_WINE = false;
+#endif
+// The game's window title, by which a window of a program under wine is found: wine gives its
+// windows the process id of a loader of its own.
+constexpr const char* GAME_TITLE = "warrens";
 
 using Millis = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
@@ -61,10 +71,11 @@ struct Picture {
 bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(5000),
                Millis interval = Millis(5));
 
-// A private Xvfb on a free display, `-nolisten tcp`, with one connection of the harness.
+// A private Xvfb on a free display, `-nolisten tcp`, with one connection of the harness; with
+// `windowManager`, openbox runs on it too, as a desktop would have it.
 class VirtualDisplay {
   public:
-    explicit VirtualDisplay(int width = 1400, int height = 900);
+    explicit VirtualDisplay(int width = 1400, int height = 900, bool windowManager = false);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -76,6 +87,7 @@ class VirtualDisplay {
 
   private:
     pid_t pid_ = -1;
+    pid_t windowManager_ = -1;
     std::string name_;
     Display* display_ = nullptr;
     int width_;
@@ -96,6 +108,9 @@ struct GameOptions {
     // Variables to set (a value) or remove (nullopt) on top of the test's own environment.
     std::map<std::string, std::optional<std::string>> environment;
     std::filesystem::path binary = WARRENS_BINARY;
+    // A Windows program, run by wine in this test process's own prefix; its Session gives the
+    // display a window manager and finds the window by GAME_TITLE.
+    bool underWine = UNDER_WINE;
 };
 
 // One run of a program in a fresh temporary working directory. Without a display, DISPLAY is
@@ -108,6 +123,7 @@ class GameRun {
     GameRun& operator=(const GameRun&) = delete;
 
     pid_t pid() const { return pid_; }
+    bool underWine() const { return underWine_; }
     // When the program was started, taken just before fork.
     Clock::time_point startedAt() const { return startedAt_; }
     const std::filesystem::path& workDir() const { return workDir_; }
@@ -122,6 +138,7 @@ class GameRun {
     void sendSignal(int signal);
 
   private:
+    bool underWine_;
     std::filesystem::path root_;
     std::filesystem::path workDir_;
     pid_t pid_ = -1;
@@ -131,11 +148,14 @@ class GameRun {
 
 // The mapped top-level window of process `pid` (by _NET_WM_PID), or NO_WINDOW after `timeout`.
 Window findWindow(Display* display, pid_t pid, Millis timeout = Millis(5000));
+// The largest viewable window titled `title`, at any depth (a window manager puts the program's
+// windows into frames of its own), or NO_WINDOW after `timeout`.
+Window findWindowByTitle(Display* display, const std::string& title, Millis timeout = Millis(5000));
 std::string windowTitle(Display* display, Window window);
 Rect windowGeometry(Display* display, Window window); // position on the root window and size
 bool windowExists(Display* display, Window window);
 
-// There is no window manager: the harness gives the focus itself.
+// The harness gives the focus itself, with or without a window manager.
 void focusWindow(Display* display, Window window);
 Window focusedWindow(Display* display);
 // A small mapped window of the harness's own at the screen's bottom-right corner, focused.
