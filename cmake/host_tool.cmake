@@ -1,0 +1,33 @@
+# A build-time tool that runs on the build machine: an ordinary target in a native build; in a
+# cross build made with the build machine's own compiler, so that it runs there directly
+# instead of under an emulator.
+#   warrens_host_tool(<name> <source> [<link flag>...])
+# sets <name>_COMMAND (what to run) and <name>_DEPENDS (what a rule using it depends on).
+function(warrens_host_tool name source)
+    if(CMAKE_CROSSCOMPILING)
+        find_program(WARRENS_HOST_CXX NAMES g++ c++ REQUIRED)
+        set(directory ${CMAKE_CURRENT_BINARY_DIR}/host)
+        set(tool ${directory}/${name})
+        set(flags -std=c++20 -O2 -Wall -Wextra -Wpedantic)
+        if(WARRENS_WERROR)
+            list(APPEND flags -Werror)
+        endif()
+        add_custom_command(
+            OUTPUT ${tool}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+            COMMAND ${WARRENS_HOST_CXX} ${flags} ${CMAKE_CURRENT_SOURCE_DIR}/${source} -o ${tool}
+                    ${ARGN}
+            DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+            COMMENT "Building ${name} for the build machine"
+            VERBATIM)
+        set(${name}_COMMAND ${tool} PARENT_SCOPE)
+        set(${name}_DEPENDS ${tool} PARENT_SCOPE)
+    else()
+        add_executable(${name} ${source})
+        set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS
+            -Wall -Wextra -Wpedantic $<$<BOOL:${WARRENS_WERROR}>:-Werror> -O2)
+        set_property(TARGET ${name} PROPERTY LINK_OPTIONS "")
+        set(${name}_COMMAND ${name} PARENT_SCOPE)
+        set(${name}_DEPENDS ${name} PARENT_SCOPE)
+    endif()
+endfunction()

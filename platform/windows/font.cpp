@@ -1,0 +1,242 @@
+// The kit's text through GDI: faces by name as Windows resolves them, rendered unsmoothed
+// into a memory bitmap and handed to the canvas as a mask.
+#include "platform/font.h"
+
+#include <deque>
+#include <vector>
+
+#include "platform/helper_thread.h"
+#include "platform/utf8.h"
+#include "platform/windows/win32.h"
+
+struct FontFace {
+    std::wstring face;
+    int cellHeight = 0;
+    int lineHeight = 0;
+    std::string family;
+    HFONT font = nullptr;
+};
+
+namespace {
+
+// Wider than any text of the game: a longer line is cut off at the right.
+constexpr int WIDEST_LINE = 8192;
+
+std::deque<FontFace> fonts;
+// Looks the default face up while the rest of the program starts; every other call waits for
+// it first, so that GDI's objects here are used by one thread at a time.
+std::thread preparation;
+HDC drawing = nullptr;
+HBITMAP bitmap = nullptr;
+HGDIOBJ bitmapBefore = nullptr;
+HGDIOBJ fontBefore = nullptr;
+const std::uint32_t* bitmapBits = nullptr;
+int bitmapWidth = 0;
+int bitmapHeight = 0;
+std::vector<std::uint8_t> maskBits;
+TextMask lastMask;
+
+std::string utf8Of(const wchar_t* text) {
+    std::string out;
+    for (; *text != L'\0'; ++text) {
+        appendUtf8(out, static_cast<char32_t>(*text));
+    }
+    return out;
+}
+
+bool startDrawing() {
+    if (drawing == nullptr) {
+        drawing = CreateCompatibleDC(nullptr);
+    }
+    return drawing != nullptr;
+}
+
+// A white-on-black bitmap at least `width` × `height`, selected into the drawing context.
+bool bitmapFor(int width, int height) {
+    if (bitmap != nullptr && width <= bitmapWidth && height <= bitmapHeight) {
+        return true;
+    }
+    const int newWidth = std::max(width, bitmapWidth);
+    const int newHeight = std::max(height, bitmapHeight);
+    BITMAPINFO information{};
+    information.bmiHeader.biSize = sizeof information.bmiHeader;
+    information.bmiHeader.biWidth = newWidth;
+    information.bmiHeader.biHeight = -newHeight; // top-down
+    information.bmiHeader.biPlanes = 1;
+    information.bmiHeader.biBitCount = 32;
+    information.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP made = CreateDIBSection(drawing, &information, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (made == nullptr) {
+        return false;
+    }
+    HGDIOBJ before = SelectObject(drawing, made);
+    if (bitmap == nullptr) {
+        bitmapBefore = before;
+    } else {
+        DeleteObject(bitmap);
+    }
+    bitmap = made;
+    bitmapBits = static_cast<const std::uint32_t*>(bits);
+    bitmapWidth = newWidth;
+    bitmapHeight = newHeight;
+    return true;
+}
+
+void closeFonts() {
+    finishHelper(preparation);
+    if (drawing != nullptr) {
+        if (fontBefore != nullptr) {
+            SelectObject(drawing, fontBefore);
+        }
+        if (bitmap != nullptr) {
+            SelectObject(drawing, bitmapBefore);
+            DeleteObject(bitmap);
+        }
+        DeleteDC(drawing);
+    }
+    for (FontFace& face : fonts) {
+        if (face.font != nullptr) {
+            DeleteObject(face.font);
+        }
+    }
+    fonts.clear();
+    drawing = nullptr;
+    bitmap = nullptr;
+}
+
+void selectFont(const FontFace* font) {
+    HGDIOBJ before = SelectObject(drawing, font->font);
+    if (fontBefore == nullptr) {
+        fontBefore = before;
+    }
+}
+
+// A positive height asks GDI for a font whose cell (ascent and descent, internal leading
+// included) is that many pixels: the cell height the kit's callers mean.
+const FontFace* openFace(int cellHeight, std::wstring_view face) {
+    for (const FontFace& known : fonts) {
+        if (known.face == face && known.cellHeight == cellHeight) {
+            return known.font != nullptr ? &known : nullptr;
+        }
+    }
+    FontFace& made = fonts.emplace_back();
+    made.face = face;
+    made.cellHeight = cellHeight;
+    if (!startDrawing()) {
+        return nullptr;
+    }
+    LOGFONTW wanted{};
+    wanted.lfHeight = cellHeight;
+    wanted.lfWeight = FW_NORMAL;
+    // Any character set: GDI then keeps to the face named, or its substitute, where it can.
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wanted.lfOutPrecision = OUT_TT_PRECIS;
+    wanted.lfQuality = NONANTIALIASED_QUALITY;
+    wanted.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    made.font = CreateFontIndirectW(&wanted);
+    if (made.font == nullptr) {
+        return nullptr;
+    }
+    selectFont(&made);
+    TEXTMETRICW metrics{};
+    if (GetTextMetricsW(drawing, &metrics) != 0) {
+        made.lineHeight = metrics.tmHeight;
+    }
+    wchar_t chosen[LF_FACESIZE] = L"";
+    GetTextFaceW(drawing, LF_FACESIZE, chosen);
+    made.family = utf8Of(chosen);
+    return &made;
+}
+
+} // namespace
+
+void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)()) {
+    finishHelper(preparation);
+    static const bool closing = std::atexit(closeFonts) == 0;
+    (void)closing;
+    startHelper(preparation, [face = std::wstring(face), alsoThen] {
+        openFace(16, face);
+        if (alsoThen != nullptr) {
+            alsoThen();
+        }
+    });
+}
+
+const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
+    finishHelper(preparation);
+    if (cellHeight <= 0) {
+        return nullptr;
+    }
+    return openFace(cellHeight, face);
+}
+
+const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text) {
+    finishHelper(preparation);
+    lastMask = TextMask{};
+    if (font == nullptr || drawing == nullptr) {
+        // Without a face the box still gets a plausible width: half the cell for narrow
+        // characters, the whole cell for wide ones.
+        for (wchar_t c : text) {
+            lastMask.width += static_cast<unsigned>(c) < 0x1100 ? cellHeight / 2 : cellHeight;
+        }
+        return lastMask;
+    }
+    if (text.empty()) {
+        return lastMask;
+    }
+    selectFont(font);
+    const int count = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
+    SIZE advance{};
+    if (GetTextExtentPoint32W(drawing, text.data(), count, &advance) == 0 || advance.cx <= 0) {
+        return lastMask;
+    }
+    const int width = std::min<int>(advance.cx, WIDEST_LINE);
+    const int height = std::max<int>(font->lineHeight, 1);
+    lastMask.width = width;
+    if (!bitmapFor(width, height)) {
+        return lastMask;
+    }
+    // White glyphs on black: whatever GDI sets is a glyph pixel.
+    RECT whole{0, 0, width, height};
+    SetBkColor(drawing, RGB(0, 0, 0));
+    SetTextColor(drawing, RGB(255, 255, 255));
+    SetBkMode(drawing, OPAQUE);
+    ExtTextOutW(drawing, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &whole, text.data(),
+                static_cast<UINT>(count), nullptr);
+    GdiFlush();
+    const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (maskBits.size() < size) {
+        maskBits.resize(size);
+    }
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth;
+        std::uint8_t* out = maskBits.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            out[x] = (row[x] & 0xFFFFFF) != 0 ? 1 : 0;
+        }
+    }
+    lastMask = TextMask{width, height, width, maskBits.data()};
+    return lastMask;
+}
+
+std::string fontFamily(const FontFace* font) {
+    return font != nullptr ? font->family : std::string{};
+}
+
+int fontLineHeight(const FontFace* font) {
+    return font != nullptr ? font->lineHeight : 0;
+}
+
+bool fontHasGlyph(const FontFace* font, char32_t character) {
+    finishHelper(preparation);
+    if (font == nullptr || drawing == nullptr || character > 0xFFFF) {
+        return false;
+    }
+    selectFont(font);
+    const wchar_t c = static_cast<wchar_t>(character);
+    WORD glyph = 0xFFFF;
+    return GetGlyphIndicesW(drawing, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
+           glyph != 0xFFFF;
+}

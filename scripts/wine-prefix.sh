@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A private wine prefix for running the Windows edition and its tests, made afresh each time:
+#   scripts/wine-prefix.sh create DIR   empty DIR, boot a prefix in it, give it the Kai face
+#   scripts/wine-prefix.sh remove DIR   stop its wine server and remove DIR
+# The Kai face is Debian's AR PL UKai, under the names the game asks GDI for ("KaiTi", "楷体");
+# without it a fresh prefix answers every face with "System", which has no Chinese at all.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 create|remove DIR" >&2
+    exit 2
+}
+[[ $# -eq 2 ]] || usage
+action=$1
+export WINEPREFIX=$2
+[[ "$WINEPREFIX" == /* ]] || WINEPREFIX=$PWD/$WINEPREFIX
+export WINEDEBUG=-all
+# No prompts to download Mono or Gecko: the game needs neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+font=/usr/share/fonts/truetype/arphic/ukai.ttc
+
+# The server's socket directory lives under /tmp, named for the prefix's device and inode.
+serverDirectory() {
+    local device inode
+    read -r device inode < <(stat -c '%d %i' "$WINEPREFIX")
+    printf '/tmp/.wine-%d/server-%x-%x' "$(id -u)" "$device" "$inode"
+}
+
+stopServer() {
+    if [[ -d "$WINEPREFIX" ]]; then
+        local socket
+        socket=$(serverDirectory)
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+        rm -rf "$socket"
+        rmdir "/tmp/.wine-$(id -u)" 2>/dev/null || true
+    fi
+}
+
+case $action in
+create)
+    stopServer
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+    cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    # regedit reads UTF-16 files, so the Chinese name survives whatever locale this runs in.
+    reg=$WINEPREFIX/font-substitutes.reg
+    key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n"KaiTi"="AR PL UKai CN"\r\n"楷体"="AR PL UKai CN"\r\n' \
+        "$key" | iconv -f UTF-8 -t UTF-16 >"$reg"
+    wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+    rm -f "$reg"
+    # The fonts are read when the server starts: the next program finds the face.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    ;;
+remove)
+    stopServer
+    rm -rf "$WINEPREFIX"
+    ;;
+*)
+    usage
+    ;;
+esac

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64: the build's emulator for its tests.
+#   scripts/wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+# WINEPREFIX, when set, wins over PREFIX; scripts/wine-prefix.sh makes either.
+set -euo pipefail
+prefix=$1
+shift
+export WINEPREFIX=${WINEPREFIX:-$prefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+if [[ ! -d "$WINEPREFIX/drive_c" ]]; then
+    "$(dirname "$0")/wine-prefix.sh" create "$WINEPREFIX"
+fi
+exec /usr/lib/wine/wine64 "$@"
