@@ -13,6 +13,8 @@ if [[ "${1:-}" == "--tests" ]]; then
         googletest libgtest-dev
         xvfb libx11-dev libxtst-dev libxdamage-dev
         dpkg-dev file desktop-file-utils appstream man-db
+        g++-mingw-w64-x86-64-posix wine wine64 openbox nsis zip unzip
+        libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
     )
 fi
 

@@ -171,9 +171,15 @@ void tapKey(Display* display, unsigned long keysym);
 // outside the screen read UNSEEN.
 Picture grab(Display* display, Window window, std::optional<Rect> area = std::nullopt);
 
+// The usual screen: room for the 1400 × 820 drawing area, and under wine for the window
+// manager's frame around it too, so the game shows it pixel for pixel.
+constexpr int SCREEN_WIDTH = UNDER_WINE ? 1600 : 1400;
+constexpr int SCREEN_HEIGHT = UNDER_WINE ? 1000 : 900;
+
 // The usual start of a test: a display, the game on it, its window found and focused.
 struct Session {
-    explicit Session(GameOptions options = {}, int screenWidth = 1400, int screenHeight = 900);
+    explicit Session(GameOptions options = {}, int screenWidth = SCREEN_WIDTH,
+                     int screenHeight = SCREEN_HEIGHT);
 
     Display* x() const { return display.connection(); }
     void tap(unsigned long keysym) { tapKey(x(), keysym); }
