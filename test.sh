@@ -16,7 +16,7 @@ cmake -S . -B build-sanitize -DBUILD_TESTING=ON -DWARRENS_WERROR=$werror -DWARRE
 cmake --build build-sanitize --parallel "$jobs"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF \
     -DWARRENS_WERROR=$werror >/dev/null
-cmake --build build-windows --parallel "$jobs"
+cmake --build build-windows --parallel "$jobs" --target all windows-packages
 
 ctest --test-dir build-sanitize --label-regex unit --output-on-failure --parallel "$jobs"
 ctest --test-dir build --label-regex '^e2e$' --output-on-failure
