@@ -1,11 +1,15 @@
 // Measures the real binary under its own Xvfb: key-to-screen latency, idle CPU on the menu and on
-// a level, time to the first frame and peak resident memory. Where Debian's cutemaze is
-// installed, it is measured the same way in the same run for comparison.
+// a level, time to the first frame and peak resident memory. The Windows edition is measured the
+// same way under wine (with openbox, in a fresh prefix whose server is already up, as Windows is
+// before a game starts), its CPU and memory those of the wine processes. Where Debian's cutemaze
+// is installed, it is measured the same way in the same run for comparison.
 //
-// Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--cutemaze PATH|none] [--shots DIR]
+// Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--windows PATH|none]
+//                          [--cutemaze PATH|none] [--shots DIR]
 #include "board_view.h"
 #include "harness.h"
 #include "png.h"
+#include "wine.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -34,6 +39,7 @@ struct Config {
     int taps = 24;
     int idleSeconds = 10;
     std::string cutemaze = "/usr/games/cutemaze";
+    std::string windows = WARRENS_BINARY;
     std::string shots;
 };
 
@@ -47,6 +53,8 @@ struct Figures {
     int idleMenuFrames = 0; // damage events seen while idle
     int idleLevelFrames = 0;
     double peakRssMb = NAN;
+    double allWineRssMb = NAN;                   // the peaks of every process of the prefix, summed
+    std::map<std::string, double> idleByProcess; // % of one core, menu and level together
     std::string note;
 };
 
@@ -72,6 +80,20 @@ long long cpuTicks(pid_t pid) {
         }
     }
     return utime + stime;
+}
+
+// The processes watched: the program, or under wine every process of its prefix.
+std::vector<pid_t> processesOf(const GameOptions& options, pid_t pid) {
+    if (!options.underWine) {
+        return {pid};
+    }
+    return wineProcesses();
+}
+
+// Those that count as the game's: the program, under wine with the wine server serving it.
+// Wine's other services stand for what Windows itself runs.
+bool countsAsGame(const GameOptions& options, pid_t pid, pid_t program) {
+    return pid == program || (options.underWine && pid == wineServerProcess());
 }
 
 double peakRssMb(pid_t pid) {
@@ -204,18 +226,36 @@ void saveShot(const Config& config, const Watch& watch, const std::string& name)
 }
 
 // Idle CPU over the configured time, with the number of frames the program showed meanwhile.
-double idleCpu(const Config& config, pid_t pid, Watch& watch, int& frames) {
-    const long long before = cpuTicks(pid);
+double idleCpu(const Config& config, const std::function<std::vector<pid_t>()>& processes,
+               const std::function<bool(pid_t)>& counts, Watch& watch, int& frames,
+               std::map<std::string, double>& byProcess) {
+    std::map<pid_t, long long> before;
+    for (pid_t pid : processes()) {
+        before[pid] = cpuTicks(pid);
+    }
     const auto start = Clock::now();
     frames = 0;
     const auto end = start + std::chrono::seconds(config.idleSeconds);
     while (watch.nextDamage(end)) {
         ++frames;
     }
-    const long long after = cpuTicks(pid);
+    // A process started meanwhile counts in full; one that ended meanwhile is not seen.
+    long long after = 0;
+    std::map<std::string, long long> ticksByName;
+    for (pid_t pid : processes()) {
+        const long long ticks = cpuTicks(pid) - before[pid];
+        after += counts(pid) ? ticks : 0;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(in, name);
+        ticksByName[name] += ticks;
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-           seconds;
+    for (const auto& [name, ticks] : ticksByName) {
+        byProcess[name] += 100.0 * static_cast<double>(ticks) /
+                           static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    }
+    return 100.0 * static_cast<double>(after) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
 }
 
 // Taps `keys` in turn and takes the latency of each tap that changes the picture.
@@ -290,7 +330,9 @@ std::vector<unsigned long> findArrowPair(Watch& watch, Picture& shown) {
 
 Figures measure(const Config& config, const Subject& subject) {
     Figures figures;
-    VirtualDisplay display;
+    const bool underWine = subject.options.underWine;
+    // Under wine as on a desktop, with a window manager, and room for its frame.
+    VirtualDisplay display(underWine ? 1600 : 1400, underWine ? 1000 : 900, underWine);
     Display* x = display.connection();
     int damageEvent = 0;
     int damageError = 0;
@@ -308,7 +350,8 @@ Figures measure(const Config& config, const Subject& subject) {
     Watch watch;
     watch.x = x;
     watch.damageEvent = damageEvent;
-    watch.window = waitForMap(x, game.pid(), Millis(10000));
+    watch.window = underWine ? findWindowByTitle(x, GAME_TITLE, Millis(30000))
+                             : waitForMap(x, game.pid(), Millis(10000));
     if (watch.window == NO_WINDOW) {
         figures.note = "no window appeared";
         return figures;
@@ -349,7 +392,10 @@ Figures measure(const Config& config, const Subject& subject) {
     }
 
     watch.drain(Millis(300));
-    figures.idleMenu = idleCpu(config, game.pid(), watch, figures.idleMenuFrames);
+    const auto processes = [&] { return processesOf(subject.options, game.pid()); };
+    const auto counts = [&](pid_t pid) { return countsAsGame(subject.options, pid, game.pid()); };
+    figures.idleMenu =
+        idleCpu(config, processes, counts, watch, figures.idleMenuFrames, figures.idleByProcess);
 
     if (subject.hasLevel) {
         // H on row 1 enters the corridor; three steps right stand on level 1's marker.
@@ -361,13 +407,22 @@ Figures measure(const Config& config, const Subject& subject) {
             }
             watch.drain(Millis(1000));
             saveShot(config, watch, subject.name + "-level");
-            figures.idleLevel = idleCpu(config, game.pid(), watch, figures.idleLevelFrames);
+            figures.idleLevel = idleCpu(config, processes, counts, watch, figures.idleLevelFrames,
+                                        figures.idleByProcess);
         } else {
             figures.note = "H on the menu showed nothing new: no level to measure in this build";
         }
     }
 
     figures.peakRssMb = peakRssMb(game.pid());
+    if (underWine) {
+        // The program's own process and the wine server that serves it.
+        figures.peakRssMb += peakRssMb(wineServerProcess());
+        figures.allWineRssMb = 0;
+        for (pid_t pid : wineProcesses()) {
+            figures.allWineRssMb += peakRssMb(pid);
+        }
+    }
     return figures;
 }
 
@@ -393,19 +448,21 @@ std::string number(double value, int decimals) {
     return text;
 }
 
-void printRow(const char* label, double ours, double theirs, int decimals, double goal,
-              bool compare) {
-    std::string verdict = "";
-    if (!std::isnan(ours)) {
-        verdict = ours <= goal ? "met" : "MISSED";
+// One figure of each subject (NAN where it was not measured), with the goal's verdict for both
+// editions of the game.
+void printRow(const char* label, const std::vector<double>& values, int decimals, double goal) {
+    std::printf("%-32s", label);
+    for (double value : values) {
+        std::printf(" %10s", number(value, decimals).c_str());
     }
-    std::string ratio = "-";
-    if (compare && !std::isnan(ours) && !std::isnan(theirs) && theirs > 0) {
-        ratio = number(ours / theirs, 2);
+    std::printf("   <= %-6s", number(goal, goal < 1 ? 1 : 0).c_str());
+    for (std::size_t edition = 0; edition < 2 && edition < values.size(); ++edition) {
+        if (!std::isnan(values[edition])) {
+            std::printf(" %s%s", edition == 0 ? "linux " : "wine ",
+                        values[edition] <= goal ? "met" : "MISSED");
+        }
     }
-    std::printf("%-32s %10s %10s %7s   <= %-6s %s\n", label, number(ours, decimals).c_str(),
-                compare ? number(theirs, decimals).c_str() : "-", ratio.c_str(),
-                number(goal, goal < 1 ? 1 : 0).c_str(), verdict.c_str());
+    std::printf("\n");
 }
 
 Config parse(int argc, char** argv) {
@@ -417,6 +474,8 @@ Config parse(int argc, char** argv) {
             config.taps = std::max(2, std::atoi(value.c_str()));
         } else if (option == "--idle-seconds") {
             config.idleSeconds = std::max(1, std::atoi(value.c_str()));
+        } else if (option == "--windows") {
+            config.windows = value == "none" ? "" : value;
         } else if (option == "--cutemaze") {
             config.cutemaze = value == "none" ? "" : value;
         } else if (option == "--shots") {
@@ -437,10 +496,37 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(config.shots);
     }
 
+    const std::string freshFile = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
     Subject warrens{"warrens", {}, menuShown, {XK_s, XK_w}, true};
-    warrens.options.ini = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+    warrens.options.ini = freshFile;
+    warrens.options.binary = WARRENS_LINUX_BINARY;
+    warrens.options.underWine = false;
     std::fprintf(stderr, "measuring warrens...\n");
     const Figures ours = measure(config, warrens);
+
+    Figures wine;
+    const bool windows = !config.windows.empty() && access(config.windows.c_str(), R_OK) == 0;
+    if (windows) {
+        std::fprintf(stderr, "making a wine prefix...\n");
+        if (keepWineServerUp()) {
+            Subject exe{"warrens-windows", {}, menuShown, {XK_s, XK_w}, true};
+            exe.options.ini = freshFile;
+            exe.options.binary = config.windows;
+            exe.options.underWine = true;
+            // The prefix's first program sets up wine's services: not the game's first start.
+            std::fprintf(stderr, "starting warrens.exe once...\n");
+            {
+                Session warmUp(exe.options);
+                waitForBox(warmUp, 500, 1);
+                warmUp.tap(XK_Escape);
+                warmUp.game.waitExit(Millis(10000));
+            }
+            std::fprintf(stderr, "measuring warrens.exe under wine...\n");
+            wine = measure(config, exe);
+        } else {
+            wine.note = "the wine server did not start";
+        }
+    }
 
     Figures theirs;
     const bool compare = !config.cutemaze.empty() && access(config.cutemaze.c_str(), X_OK) == 0;
@@ -450,6 +536,7 @@ int main(int argc, char** argv) {
         if (mkdtemp(home.data())) {
             Subject cutemaze{"cutemaze", {}, somethingPainted, {}, false};
             cutemaze.options.binary = config.cutemaze;
+            cutemaze.options.underWine = false;
             cutemaze.options.environment = {{"HOME", home},
                                             {"XDG_CONFIG_HOME", home + "/.config"},
                                             {"XDG_DATA_HOME", home + "/.local/share"},
@@ -464,40 +551,60 @@ int main(int argc, char** argv) {
     }
 
     std::fflush(stderr);
-    std::printf(
-        "Key-to-screen: XTest key sent -> first damage after which the window's pixels "
-        "differ.\nIdle CPU: utime+stime over %d s, %% of one core (resolution %.2f %%).\n\n",
-        config.idleSeconds, 100.0 / sysconf(_SC_CLK_TCK) / config.idleSeconds);
-    std::printf("%-32s %10s %10s %7s   %-9s\n", "", "warrens", compare ? "cutemaze" : "",
-                compare ? "ratio" : "", "goal");
-    printRow("key-to-screen median (ms)", median(ours.latencies), median(theirs.latencies), 2, 4,
-             compare);
-    printRow("key-to-screen worst (ms)", worst(ours.latencies), worst(theirs.latencies), 2, 17,
-             compare);
-    printRow("idle CPU on the menu (%)", ours.idleMenu, theirs.idleMenu, 2, 0.2, compare);
-    printRow("idle CPU on a level (%)", ours.idleLevel, theirs.idleLevel, 2, 0.2, compare);
-    printRow("first frame after start (ms)", ours.firstFrameMs, theirs.firstFrameMs, 1, 80,
-             compare);
-    printRow("peak resident memory (MB)", ours.peakRssMb, theirs.peakRssMb, 1, 30, compare);
-    std::fflush(stderr);
-    std::printf("\nwarrens: %zu taps changed the picture, %d did not; %d frames while idle on the "
-                "menu, %d on the level; window mapped after %s ms.\n",
-                ours.latencies.size(), ours.missedTaps, ours.idleMenuFrames, ours.idleLevelFrames,
-                number(ours.mappedMs, 1).c_str());
-    if (!ours.note.empty()) {
-        std::printf("warrens: %s\n", ours.note.c_str());
+    std::printf("Key-to-screen: XTest key sent -> first damage after which the window's pixels "
+                "differ.\nIdle CPU: utime+stime over %d s, %% of one core (resolution %.2f "
+                "%%).\nUnder wine, "
+                "CPU and peak memory are the program's process and the wine server's together.\n\n",
+                config.idleSeconds, 100.0 / sysconf(_SC_CLK_TCK) / config.idleSeconds);
+    std::printf("%-32s %10s %10s %10s   %-9s\n", "", "linux", "wine", "cutemaze", "goal");
+    const auto row = [&](const char* label, const std::function<double(const Figures&)>& figure,
+                         int decimals, double goal) {
+        printRow(label,
+                 {figure(ours), windows ? figure(wine) : NAN, compare ? figure(theirs) : NAN},
+                 decimals, goal);
+    };
+    row(
+        "key-to-screen median (ms)", [](const Figures& f) { return median(f.latencies); }, 2, 4);
+    row(
+        "key-to-screen worst (ms)", [](const Figures& f) { return worst(f.latencies); }, 2, 17);
+    row(
+        "idle CPU on the menu (%)", [](const Figures& f) { return f.idleMenu; }, 2, 0.2);
+    row(
+        "idle CPU on a level (%)", [](const Figures& f) { return f.idleLevel; }, 2, 0.2);
+    row(
+        "first frame after start (ms)", [](const Figures& f) { return f.firstFrameMs; }, 1, 80);
+    row(
+        "peak resident memory (MB)", [](const Figures& f) { return f.peakRssMb; }, 1, 30);
+    const auto summary = [](const char* name, const Figures& f) {
+        std::printf("%s: %zu taps changed the picture, %d did not; %d frames while idle on the "
+                    "menu, %d on the level; window mapped after %s ms.\n",
+                    name, f.latencies.size(), f.missedTaps, f.idleMenuFrames, f.idleLevelFrames,
+                    number(f.mappedMs, 1).c_str());
+        if (!f.note.empty()) {
+            std::printf("%s: %s\n", name, f.note.c_str());
+        }
+    };
+    std::printf("\n");
+    summary("linux", ours);
+    if (windows) {
+        summary("wine", wine);
+        std::printf("wine: every process of the prefix (services and desktop included) peaked at "
+                    "%s MB together.\nwine: idle CPU by process, menu and level added up:",
+                    number(wine.allWineRssMb, 1).c_str());
+        for (const auto& [name, share] : wine.idleByProcess) {
+            std::printf(" %s %s %%;", name.c_str(), number(share, 2).c_str());
+        }
+        std::printf("\n");
+    } else {
+        std::printf("warrens.exe not measured (%s).\n",
+                    config.windows.empty() ? "skipped" : config.windows.c_str());
     }
     if (compare) {
-        std::printf("cutemaze: %zu taps changed the picture, %d did not; %d frames while idle; "
-                    "window mapped after %s ms. It has no menu: its idle figure is its maze's.\n",
-                    theirs.latencies.size(), theirs.missedTaps, theirs.idleMenuFrames,
-                    number(theirs.mappedMs, 1).c_str());
-        if (!theirs.note.empty()) {
-            std::printf("cutemaze: %s\n", theirs.note.c_str());
-        }
+        summary("cutemaze", theirs);
+        std::printf("cutemaze has no menu: its idle figure is its maze's.\n");
     } else {
         std::printf("cutemaze is not installed (%s): no comparison.\n",
                     config.cutemaze.empty() ? "skipped" : config.cutemaze.c_str());
     }
-    return ours.latencies.empty() ? 1 : 0;
+    return ours.latencies.empty() || (windows && wine.latencies.empty()) ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -14,9 +15,9 @@ namespace e2e {
 
 namespace {
 
-// Runs the prefix script with `environment` on top of ours; true when it succeeded.
-bool runScript(const std::string& action, const std::filesystem::path& prefix,
-               const std::map<std::string, std::optional<std::string>>& environment) {
+// Runs `argv` with `environment` on top of ours and waits for it; true when it succeeded.
+bool run(std::vector<std::string> argv,
+         const std::map<std::string, std::optional<std::string>>& environment) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -34,18 +35,35 @@ bool runScript(const std::string& action, const std::filesystem::path& prefix,
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::string script = WARRENS_WINE_PREFIX_SCRIPT;
-    std::string verb = action;
-    std::string folder = prefix.string();
-    char* argv[] = {script.data(), verb.data(), folder.data(), nullptr};
+    std::vector<char*> args;
+    for (auto& arg : argv) {
+        args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
         return false;
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runScript(const std::string& action, const std::filesystem::path& prefix,
+               const std::map<std::string, std::optional<std::string>>& environment) {
+    return run({WARRENS_WINE_PREFIX_SCRIPT, action, prefix.string()}, environment);
+}
+
+// The value of `name` in the environment of process `pid`.
+std::optional<std::string> environmentOf(const std::string& pid, const std::string& name) {
+    std::ifstream in("/proc/" + pid + "/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        if (entry.size() > name.size() && entry.compare(0, name.size() + 1, name + "=") == 0) {
+            return entry.substr(name.size() + 1);
+        }
+    }
+    return std::nullopt;
 }
 
 struct Prefix {
@@ -95,6 +113,37 @@ const std::map<std::string, std::optional<std::string>>& wineEnvironment() {
 
 std::filesystem::path wineDriveC() {
     return prefix().root / "prefix" / "drive_c";
+}
+
+bool keepWineServerUp() {
+    // The server forks into the background and the command returns.
+    return run({"wineserver", "--persistent"}, wineEnvironment()) && wineServerProcess() > 0;
+}
+
+std::vector<int> wineProcesses() {
+    const std::string ours = prefix().root / "prefix";
+    std::vector<int> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            environmentOf(name, "WINEPREFIX") == ours) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+int wineServerProcess() {
+    for (int pid : wineProcesses()) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string command;
+        std::getline(in, command);
+        if (command.rfind("wineserver", 0) == 0) {
+            return pid;
+        }
+    }
+    return -1;
 }
 
 } // namespace e2e

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -17,5 +18,14 @@ const std::map<std::string, std::optional<std::string>>& wineEnvironment();
 
 // The prefix's C: drive.
 std::filesystem::path wineDriveC();
+
+// Starts the prefix's wine server to stay up until the prefix is removed, as Windows itself is
+// up before a program starts; true when it runs.
+bool keepWineServerUp();
+
+// The processes of the prefix: the wine server and every program and service wine runs in it.
+std::vector<int> wineProcesses();
+// The wine server's process, or -1.
+int wineServerProcess();
 
 } // namespace e2e
