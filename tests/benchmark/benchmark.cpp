@@ -62,10 +62,13 @@ double millisSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// utime + stime of the whole process, in clock ticks.
+// utime + stime of the whole process, in clock ticks; 0 for a process that has ended.
 long long cpuTicks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (text.rfind(')') == std::string::npos) {
+        return 0;
+    }
     // The command name in parentheses may hold blanks; the fields count from after it.
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -420,7 +423,8 @@ Figures measure(const Config& config, const Subject& subject) {
         figures.peakRssMb += peakRssMb(wineServerProcess());
         figures.allWineRssMb = 0;
         for (pid_t pid : wineProcesses()) {
-            figures.allWineRssMb += peakRssMb(pid);
+            const double peak = peakRssMb(pid);
+            figures.allWineRssMb += std::isnan(peak) ? 0 : peak;
         }
     }
     return figures;
