@@ -4,6 +4,7 @@
 #   warrens_host_tool(<name> <source> [<link flag>...])
 # sets <name>_COMMAND (what to run) and <name>_DEPENDS (what a rule using it depends on).
 function(warrens_host_tool name source)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(CMAKE_CROSSCOMPILING)
         find_program(WARRENS_HOST_CXX NAMES g++ c++ REQUIRED)
         set(directory ${CMAKE_CURRENT_BINARY_DIR}/host)
@@ -15,9 +16,9 @@ function(warrens_host_tool name source)
         add_custom_command(
             OUTPUT ${tool}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
-            COMMAND ${WARRENS_HOST_CXX} ${flags} ${CMAKE_CURRENT_SOURCE_DIR}/${source} -o ${tool}
+            COMMAND ${WARRENS_HOST_CXX} ${flags} ${source} -o ${tool}
                     ${ARGN}
-            DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+            DEPENDS ${source}
             COMMENT "Building ${name} for the build machine"
             VERBATIM)
         set(${name}_COMMAND ${tool} PARENT_SCOPE)

@@ -21,21 +21,28 @@ export WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
 font=/usr/share/fonts/truetype/arphic/ukai.ttc
 
-# The server's socket directory lives under /tmp, named for the prefix's device and inode.
-serverDirectory() {
-    local device inode
+# The wine server keeps its socket in a folder under /tmp named for the prefix's device and
+# inode (/tmp/wine-XXXXXX/server-DEV-INODE here, /tmp/.wine-UID/server-DEV-INODE elsewhere).
+serverFolders() {
+    local device inode name
     read -r device inode < <(stat -c '%d %i' "$WINEPREFIX")
-    printf '/tmp/.wine-%d/server-%x-%x' "$(id -u)" "$device" "$inode"
+    name=$(printf 'server-%x-%x' "$device" "$inode")
+    for folder in /tmp/wine-*/"$name" "/tmp/.wine-$(id -u)/$name"; do
+        [[ -d "$folder" && -O "$folder" ]] && echo "$folder"
+    done
+    return 0
 }
 
 stopServer() {
     if [[ -d "$WINEPREFIX" ]]; then
-        local socket
-        socket=$(serverDirectory)
+        local folders
+        folders=$(serverFolders)
         wineserver -k 2>/dev/null || true
         wineserver -w 2>/dev/null || true
-        rm -rf "$socket"
-        rmdir "/tmp/.wine-$(id -u)" 2>/dev/null || true
+        for folder in $folders; do
+            rm -rf "$folder"
+            rmdir "$(dirname "$folder")" 2>/dev/null || true
+        done
     fi
 }
 

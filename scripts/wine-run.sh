@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine64: the build's emulator for its tests.
 #   scripts/wine-run.sh PREFIX PROGRAM [ARGUMENT...]
-# WINEPREFIX, when set, wins over PREFIX; scripts/wine-prefix.sh makes either.
+# WINEPREFIX, when set, wins over PREFIX; scripts/wine-prefix.sh makes either. Without a
+# DISPLAY, the private X server that PREFIX.display names, if any, is used (wine-display.sh).
 set -euo pipefail
 prefix=$1
 shift
 export WINEPREFIX=${WINEPREFIX:-$prefix}
+if [[ -z "${DISPLAY:-}" && -s "$prefix.display" ]]; then
+    DISPLAY=$(cat "$prefix.display")
+    export DISPLAY
+fi
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 if [[ ! -d "$WINEPREFIX/drive_c" ]]; then

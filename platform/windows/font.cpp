@@ -112,8 +112,35 @@ void selectFont(const FontFace* font) {
     }
 }
 
-// A positive height asks GDI for a font whose cell (ascent and descent, internal leading
-// included) is that many pixels: the cell height the kit's callers mean.
+// A font of `face` whose cell is asked to be `height` pixels, selected into the drawing
+// context; its real cell height in `lineHeight`.
+HFONT createFont(std::wstring_view face, int height, int& lineHeight) {
+    LOGFONTW wanted{};
+    // A positive height asks GDI for the cell height (ascent and descent, internal leading
+    // included): the cell height the kit's callers mean.
+    wanted.lfHeight = height;
+    wanted.lfWeight = FW_NORMAL;
+    // Any character set: GDI then keeps to the face named, or its substitute, where it can.
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wanted.lfOutPrecision = OUT_TT_PRECIS;
+    wanted.lfQuality = NONANTIALIASED_QUALITY;
+    wanted.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    face.substr(0, LF_FACESIZE - 1).copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&wanted);
+    if (font == nullptr) {
+        return nullptr;
+    }
+    HGDIOBJ before = SelectObject(drawing, font);
+    if (fontBefore == nullptr) {
+        fontBefore = before;
+    }
+    TEXTMETRICW metrics{};
+    lineHeight = GetTextMetricsW(drawing, &metrics) != 0 ? metrics.tmHeight : height;
+    return font;
+}
+
+// The font of `face` whose cell is the tallest not above `cellHeight`: GDI rounds some heights
+// up by a pixel.
 const FontFace* openFace(int cellHeight, std::wstring_view face) {
     for (const FontFace& known : fonts) {
         if (known.face == face && known.cellHeight == cellHeight) {
@@ -126,24 +153,20 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
     if (!startDrawing()) {
         return nullptr;
     }
-    LOGFONTW wanted{};
-    wanted.lfHeight = cellHeight;
-    wanted.lfWeight = FW_NORMAL;
-    // Any character set: GDI then keeps to the face named, or its substitute, where it can.
-    wanted.lfCharSet = DEFAULT_CHARSET;
-    wanted.lfOutPrecision = OUT_TT_PRECIS;
-    wanted.lfQuality = NONANTIALIASED_QUALITY;
-    wanted.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
-    made.font = CreateFontIndirectW(&wanted);
-    if (made.font == nullptr) {
+    int asked = cellHeight;
+    int line = 0;
+    HFONT font = createFont(face, asked, line);
+    while (font != nullptr && line > cellHeight && asked > 1) {
+        SelectObject(drawing, fontBefore);
+        DeleteObject(font);
+        font = createFont(face, --asked, line);
+    }
+    if (font == nullptr) {
         return nullptr;
     }
+    made.font = font;
+    made.lineHeight = line;
     selectFont(&made);
-    TEXTMETRICW metrics{};
-    if (GetTextMetricsW(drawing, &metrics) != 0) {
-        made.lineHeight = metrics.tmHeight;
-    }
     wchar_t chosen[LF_FACESIZE] = L"";
     GetTextFaceW(drawing, LF_FACESIZE, chosen);
     made.family = utf8Of(chosen);

@@ -135,7 +135,6 @@ LRESULT CALLBACK onMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
         // Key messages come only while the window has the keyboard focus, auto-repeats
         // included, as they should.
         markKey(gameKeyOf(static_cast<unsigned>(wParam)));
-        noteActivity();
         break;
     case WM_CLOSE:
         // No close command: whatever asks, the game itself decides when to end.

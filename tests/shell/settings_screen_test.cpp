@@ -13,6 +13,7 @@
 #include "shell/settings_screen.h"
 #include "shell/texts.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +23,7 @@ namespace {
 class SettingsScreen : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/warrens-screen-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = makeTempFolder("warrens-screen");
         previous = fs::current_path();
         fs::current_path(directory);
         resetScriptedPlatform();

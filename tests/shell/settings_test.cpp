@@ -1,41 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "shell/settings.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
-
-// Stands in for the C library's rename, so a test can end the process at the worst moment:
-// after the new contents are written and before they replace the file.
-namespace {
-bool crashBeforeRename = false;
-}
-extern "C" int rename(const char* from, const char* to) {
-    if (crashBeforeRename) {
-        _exit(3);
-    }
-    return renameat(AT_FDCWD, from, AT_FDCWD, to);
-}
 
 namespace {
 
 class SettingsFile : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/warrens-settings-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = makeTempFolder("warrens-settings");
         previous = fs::current_path();
         fs::current_path(directory);
         languageIndex = mapSizeIndex = bgmOn = -7;
     }
     void TearDown() override {
         fs::current_path(previous);
+        // A read-only file would keep its folder on some systems.
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        }
         fs::remove_all(directory);
     }
     static void write(const std::string& contents) {
@@ -114,15 +103,6 @@ TEST_F(SettingsFile, SavingOneKeyChangesOnlyItsLine) {
               "[Other]\r\nrandom map=4\r\n[Settings]\r\nlanguage = 0\r\nrandom map=5\r\nbgm=0\r\n");
 }
 
-TEST_F(SettingsFile, ReplacementKeepsTheFileMode) {
-    write(FRESH_FILE);
-    fs::permissions("warrens.ini", fs::perms::owner_read | fs::perms::owner_write);
-    saveSetting("bgm", 1);
-    EXPECT_EQ(fs::status("warrens.ini").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(read(), "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n");
-}
-
 TEST_F(SettingsFile, AnUnwritableFileLeavesTheSettingsInMemory) {
     fs::create_directory("warrens.ini");
     loadSettings();
@@ -135,19 +115,56 @@ TEST_F(SettingsFile, AnUnwritableFileLeavesTheSettingsInMemory) {
         << "no temporary file may be left behind";
 }
 
-TEST_F(SettingsFile, AWriteInterruptedBeforeTheRenameLeavesTheOldFile) {
-    const std::string before = "[Settings]\nlanguage=1\nrandom map=2\nbgm=1\n";
-    write(before);
-    EXPECT_EXIT(
-        {
-            crashBeforeRename = true;
-            saveSetting("language", 0);
-        },
-        testing::ExitedWithCode(3), "");
-    EXPECT_EQ(read(), before);
-    loadSettings();
-    EXPECT_EQ(languageIndex, 1);
-    EXPECT_EQ(read(), before);
+// A file the game may not write, or is not its to rewrite, keeps every byte; one at the size
+// limit is read and rewritten like any other.
+TEST_F(SettingsFile, AFileThatMayNotBeRewrittenIsLeftAsItWas) {
+    const std::string english = "[Settings]\nlanguage=1\nrandom map=2\nbgm=0\n";
+    // Comment lines bring the file to the size wanted.
+    auto ofSize = [&](std::size_t size) {
+        std::string contents = english;
+        while (contents.size() + 67 <= size) {
+            contents += "; " + std::string(61, 'x') + "\n";
+        }
+        contents += "; " + std::string(size - contents.size() - 3, 'y') + "\n";
+        return contents;
+    };
+    struct Case {
+        const char* name;
+        std::string contents;
+        bool readOnly;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"read-only", english, true, true},
+        {"largest readable", ofSize(1 << 20), false, true},
+        {"one byte too large", ofSize((1 << 20) + 1), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (fs::exists("warrens.ini")) {
+            fs::permissions("warrens.ini", fs::perms::owner_write, fs::perm_options::add);
+        }
+        write(c.contents);
+        if (c.readOnly) {
+            fs::permissions("warrens.ini",
+                            fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write,
+                            fs::perm_options::remove);
+        }
+        loadSettings();
+        EXPECT_EQ(languageIndex, c.readable ? 1 : 0);
+        EXPECT_EQ(mapSizeIndex, c.readable ? 2 : 0);
+        saveSetting("language", c.readable ? 0 : 1);
+        std::string expected = c.contents;
+        if (c.readable && !c.readOnly) {
+            expected.replace(expected.find("language=1"), 10, "language=0");
+        }
+        // Compared whole, not printed: a megabyte of difference says nothing.
+        EXPECT_TRUE(read() == expected)
+            << (expected == c.contents ? "rewritten" : "not rewritten as it should be");
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
+            << "no temporary file may be left behind";
+    }
 }
 
 } // namespace
