@@ -100,9 +100,13 @@ int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Starts openbox on `display` and waits until it manages the screen.
-pid_t startWindowManager(const std::string& name, Display* display) {
+// Starts openbox on `display` and waits until it manages the screen. Its log and session files
+// go into `home`, not the user's own.
+pid_t startWindowManager(const std::string& name, Display* display,
+                         const std::filesystem::path& home) {
     const std::string variable = "DISPLAY=" + name;
+    const std::string cache = "XDG_CACHE_HOME=" + (home / "cache").string();
+    const std::string config = "XDG_CONFIG_HOME=" + (home / "config").string();
     const pid_t pid = fork();
     if (pid < 0) {
         fail("fork");
@@ -114,6 +118,8 @@ pid_t startWindowManager(const std::string& name, Display* display) {
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         putenv(const_cast<char*>(variable.c_str()));
+        putenv(const_cast<char*>(cache.c_str()));
+        putenv(const_cast<char*>(config.c_str()));
         execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -222,11 +228,19 @@ VirtualDisplay::VirtualDisplay(int width, int height, bool windowManager)
         fail("cannot connect to Xvfb on " + name_);
     }
     if (windowManager) {
+        std::string home =
+            (std::filesystem::temp_directory_path() / "warrens-openbox-XXXXXX").string();
         try {
-            windowManager_ = startWindowManager(name_, display_);
+            if (!mkdtemp(home.data())) {
+                fail("mkdtemp");
+            }
+            windowManagerHome_ = home;
+            windowManager_ = startWindowManager(name_, display_, windowManagerHome_);
         } catch (...) {
             XCloseDisplay(display_);
             endChild(pid_, SIGTERM, Millis(2000));
+            std::error_code ignored;
+            std::filesystem::remove_all(windowManagerHome_, ignored);
             throw;
         }
     }
@@ -234,6 +248,10 @@ VirtualDisplay::VirtualDisplay(int width, int height, bool windowManager)
 
 VirtualDisplay::~VirtualDisplay() {
     endChild(windowManager_, SIGTERM, Millis(2000));
+    if (!windowManagerHome_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(windowManagerHome_, ignored);
+    }
     if (display_) {
         XCloseDisplay(display_);
     }

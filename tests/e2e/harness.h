@@ -88,6 +88,7 @@ class VirtualDisplay {
   private:
     pid_t pid_ = -1;
     pid_t windowManager_ = -1;
+    std::filesystem::path windowManagerHome_;
     std::string name_;
     Display* display_ = nullptr;
     int width_;

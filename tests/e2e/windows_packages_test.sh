@@ -11,7 +11,8 @@ zip=$2
 installer=$3
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/warrens-packages-XXXXXX")
-export WINEPREFIX=$root/prefix TMPDIR=$root/tmp WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$root/prefix TMPDIR=$root/tmp XDG_CACHE_HOME=$root/cache WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 mkdir "$TMPDIR"
 cleanup() {

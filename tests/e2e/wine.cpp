@@ -81,6 +81,8 @@ struct Prefix {
         environment = {
             {"WINEPREFIX", (root / "prefix").string()},
             {"TMPDIR", (root / "tmp").string()},
+            // Caches of the libraries wine loads (mesa's shaders) stay in the folder too.
+            {"XDG_CACHE_HOME", (root / "cache").string()},
             {"WINEDEBUG", "-all"},
             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
             {"WAYLAND_DISPLAY", std::nullopt},
