@@ -1,3 +1,6 @@
+// The carried resources as plain read-only data laid down by carried.S: the Linux edition's
+// way. The Windows edition carries them in its resource section (warrens.rc) and finds them
+// with FindResourceW (platform/windows/resources.cpp).
 #include "resources/resource.h"
 
 #include <cstdint>

@@ -11,7 +11,8 @@ stop() {
     if [[ -f "$file.pid" ]]; then
         local pid
         pid=$(cat "$file.pid")
-        if kill "$pid" 2>/dev/null; then
+        # Only the server started here, never another process that took its number since.
+        if grep -qa Xvfb "/proc/$pid/cmdline" 2>/dev/null && kill "$pid" 2>/dev/null; then
             for _ in $(seq 50); do
                 kill -0 "$pid" 2>/dev/null || break
                 sleep 0.1
@@ -25,7 +26,7 @@ case $1 in
 start)
     stop
     # Xvfb picks a free display itself and says which: no race with other servers here.
-    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$file.number" \
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$file.number" \
         </dev/null >/dev/null 2>&1 &
     echo $! >"$file.pid"
     for _ in $(seq 100); do

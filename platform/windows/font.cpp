@@ -114,14 +114,13 @@ void selectFont(const FontFace* font) {
 
 // A font of `face` whose cell is asked to be `height` pixels, selected into the drawing
 // context; its real cell height in `lineHeight`.
-HFONT createFont(std::wstring_view face, int height, int& lineHeight) {
+HFONT createFont(std::wstring_view face, BYTE characterSet, int height, int& lineHeight) {
     LOGFONTW wanted{};
     // A positive height asks GDI for the cell height (ascent and descent, internal leading
     // included): the cell height the kit's callers mean.
     wanted.lfHeight = height;
     wanted.lfWeight = FW_NORMAL;
-    // Any character set: GDI then keeps to the face named, or its substitute, where it can.
-    wanted.lfCharSet = DEFAULT_CHARSET;
+    wanted.lfCharSet = characterSet;
     wanted.lfOutPrecision = OUT_TT_PRECIS;
     wanted.lfQuality = NONANTIALIASED_QUALITY;
     wanted.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
@@ -139,6 +138,14 @@ HFONT createFont(std::wstring_view face, int height, int& lineHeight) {
     return font;
 }
 
+// Whether the font selected is `face` itself (or what the system keeps under that name).
+bool isFace(std::wstring_view face) {
+    wchar_t chosen[LF_FACESIZE] = L"";
+    const int length = GetTextFaceW(drawing, LF_FACESIZE, chosen);
+    return length > 0 && CompareStringOrdinal(chosen, -1, face.data(),
+                                              static_cast<int>(face.size()), TRUE) == CSTR_EQUAL;
+}
+
 // The font of `face` whose cell is the tallest not above `cellHeight`: GDI rounds some heights
 // up by a pixel.
 const FontFace* openFace(int cellHeight, std::wstring_view face) {
@@ -153,13 +160,26 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
     if (!startDrawing()) {
         return nullptr;
     }
-    int asked = cellHeight;
+    // Any character set first: GDI then keeps to the face named, or its substitute, where it
+    // has one. Where it has not, its choice for any character set may hold no Chinese at all:
+    // asked again for the Chinese character set, it picks a face that has the texts.
+    HFONT font = nullptr;
     int line = 0;
-    HFONT font = createFont(face, asked, line);
-    while (font != nullptr && line > cellHeight && asked > 1) {
-        SelectObject(drawing, fontBefore);
-        DeleteObject(font);
-        font = createFont(face, --asked, line);
+    for (BYTE characterSet : {BYTE(DEFAULT_CHARSET), BYTE(GB2312_CHARSET)}) {
+        int asked = cellHeight;
+        font = createFont(face, characterSet, asked, line);
+        while (font != nullptr && line > cellHeight && asked > 1) {
+            SelectObject(drawing, fontBefore);
+            DeleteObject(font);
+            font = createFont(face, characterSet, --asked, line);
+        }
+        if (font == nullptr || isFace(face)) {
+            break;
+        }
+        if (characterSet != GB2312_CHARSET) {
+            SelectObject(drawing, fontBefore);
+            DeleteObject(font);
+        }
     }
     if (font == nullptr) {
         return nullptr;

@@ -29,11 +29,14 @@ TEST(Win32Font, KaiIsTheFaceAndCellHeightsAreReachedWithoutPassing) {
     }
 }
 
-TEST(Win32Font, AnUnknownFaceGetsGdisSubstituteNeverNothing) {
+// GDI's substitute for a face it does not have, and one with the Chinese texts' characters.
+TEST(Win32Font, AnUnknownFaceGetsAChineseSubstituteNeverNothing) {
     const FontFace* font = fontForCell(26, L"NoSuchFace");
     ASSERT_NE(font, nullptr);
     EXPECT_FALSE(fontFamily(font).empty());
     EXPECT_NE(fontFamily(font), "NoSuchFace");
+    EXPECT_TRUE(fontHasGlyph(font, U'基')) << fontFamily(font);
+    EXPECT_LE(fontLineHeight(font), 26);
     const TextMask& mask = fontRender(font, 26, L"E");
     EXPECT_GT(mask.width, 0);
     int ink = 0;
