@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and its tests, and runs every test: the unit and
 # behaviour tests under AddressSanitizer and UndefinedBehaviorSanitizer and, for the Windows
-# edition, under wine, then the end-to-end tests of the real binary under a virtual X server.
+# edition, under wine, then the end-to-end tests of the real binary under a virtual X server, and
+# those of the Windows edition and its packages under wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
@@ -14,10 +15,11 @@ cmake -S . -B build -DBUILD_TESTING=ON -DWARRENS_WERROR=$werror >/dev/null
 cmake --build build --parallel "$jobs"
 cmake -S . -B build-sanitize -DBUILD_TESTING=ON -DWARRENS_WERROR=$werror -DWARRENS_SANITIZE=ON >/dev/null
 cmake --build build-sanitize --parallel "$jobs"
-# The Windows edition, cross-built; its tests run under wine.
+# The Windows edition, cross-built, and its packages; its tests run under wine.
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=ON -DWARRENS_WERROR=$werror >/dev/null
-cmake --build build-windows --parallel "$jobs"
+cmake --build build-windows --parallel "$jobs" --target all windows-packages
 
 ctest --test-dir build-sanitize --label-regex unit --output-on-failure --parallel "$jobs"
 ctest --test-dir build-windows --label-regex unit --output-on-failure --parallel "$jobs"
-ctest --test-dir build --label-regex e2e --output-on-failure
+ctest --test-dir build --label-regex '^e2e$' --output-on-failure
+ctest --test-dir build --label-regex '^e2e-windows$' --output-on-failure

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the game and its benchmark in Release and measures the game under a virtual X server:
-# key-to-screen latency, idle CPU on the menu and on a level, time to the first frame and peak
-# resident memory. Where Debian's cutemaze is installed it is measured alongside for comparison.
-# Arguments go to the benchmark: [--taps N] [--idle-seconds S] [--cutemaze PATH|none] [--shots DIR]
+# Builds the game and its benchmark in Release, and the Windows edition in Release, and measures
+# both under a virtual X server (the Windows program under wine): key-to-screen latency, idle CPU
+# on the menu and on a level, time to the first frame and peak resident memory. Where Debian's
+# cutemaze is installed it is measured alongside for comparison.
+# Arguments go to the benchmark:
+#   [--taps N] [--idle-seconds S] [--windows PATH|none] [--cutemaze PATH|none] [--shots DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 
 build=${BENCHMARK_BUILD_DIR:-build-release}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+windows=${BENCHMARK_WINDOWS_BUILD_DIR:-build-windows-release}
+cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$windows" --parallel "$(nproc)" --target warrens >&2
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWARRENS_WINDOWS_BUILD="$PWD/$windows" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target warrens warrens_benchmark >&2
 exec "$build"/tests/benchmark/warrens_benchmark "$@"

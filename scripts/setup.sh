@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the game needs, if any are missing; with --tests
-# also those that its tests need, with --package those that making its Debian package needs.
-# Usage: scripts/setup.sh [--tests] [--package]
+# also those that its tests need, with --package those that making its Debian package needs,
+# with --windows those that making the Windows edition and its packages need.
+# Usage: scripts/setup.sh [--tests] [--package] [--windows]
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,8 @@ packages=(
     libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev libwayland-dev
     fontconfig fonts-arphic-ukai
 )
+# The Windows edition and its packages (scripts/windows-packages.sh); the tests build them too.
+windows=(g++-mingw-w64-x86-64-posix nsis)
 for option in "$@"; do
     case "$option" in
     --tests)
@@ -17,15 +20,19 @@ for option in "$@"; do
             xvfb libx11-dev libxtst-dev libxdamage-dev
             dpkg-dev file desktop-file-utils appstream man-db
             weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri openbox wmctrl
-            g++-mingw-w64-x86-64-posix wine wine64
+            "${windows[@]}" wine wine64
+            libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
         )
         ;;
     --package)
         # cpack finds the program with file; dpkg-shlibdeps reads its libraries' packages.
         packages+=(dpkg-dev file)
         ;;
+    --windows)
+        packages+=("${windows[@]}")
+        ;;
     *)
-        echo "usage: scripts/setup.sh [--tests] [--package]" >&2
+        echo "usage: scripts/setup.sh [--tests] [--package] [--windows]" >&2
         exit 2
         ;;
     esac

@@ -1,14 +1,17 @@
 // Measures the real binary under its own Xvfb: key-to-screen latency, idle CPU on the menu and on
-// a level, time to the first frame and peak resident memory. Where Debian's cutemaze is
-// installed, it is measured the same way in the same run for comparison.
+// a level, time to the first frame and peak resident memory. The Windows edition is measured the
+// same way under wine (with openbox, in a fresh prefix whose server is already up, as Windows is
+// before a game starts), its CPU and memory those of the wine processes. Where Debian's cutemaze
+// is installed, it is measured the same way in the same run for comparison.
 //
 // On Wayland (weston's x11 backend inside its own Xvfb) the game is measured too.
 //
-// Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--cutemaze PATH|none] [--shots DIR]
-//                          [--wayland yes|no]
+// Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--windows PATH|none]
+//                          [--cutemaze PATH|none] [--shots DIR] [--wayland yes|no]
 #include "board_view.h"
 #include "harness.h"
 #include "png.h"
+#include "wine.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -38,6 +42,7 @@ struct Config {
     int taps = 24;
     int idleSeconds = 10;
     std::string cutemaze = "/usr/games/cutemaze";
+    std::string windows = WARRENS_BINARY;
     std::string shots;
     bool wayland = true;
 };
@@ -55,6 +60,8 @@ struct Figures {
     // On Wayland: from the key's arrival at the game to the commit of its new frame, read off
     // libwayland's own log of the game's messages.
     std::vector<double> clientLatencies;
+    double allWineRssMb = NAN;                   // the peaks of every process of the prefix, summed
+    std::map<std::string, double> idleByProcess; // % of one core, menu and level together
     std::string note;
 };
 
@@ -62,10 +69,13 @@ double millisSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// utime + stime of the whole process, in clock ticks.
+// utime + stime of the whole process, in clock ticks; 0 for a process that has ended.
 long long cpuTicks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (text.rfind(')') == std::string::npos) {
+        return 0;
+    }
     // The command name in parentheses may hold blanks; the fields count from after it.
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -80,6 +90,20 @@ long long cpuTicks(pid_t pid) {
         }
     }
     return utime + stime;
+}
+
+// The processes watched: the program, or under wine every process of its prefix.
+std::vector<pid_t> processesOf(const GameOptions& options, pid_t pid) {
+    if (!options.underWine) {
+        return {pid};
+    }
+    return wineProcesses();
+}
+
+// Those that count as the game's: the program, under wine with the wine server serving it.
+// Wine's other services stand for what Windows itself runs.
+bool countsAsGame(const GameOptions& options, pid_t pid, pid_t program) {
+    return pid == program || (options.underWine && pid == wineServerProcess());
 }
 
 double peakRssMb(pid_t pid) {
@@ -212,18 +236,36 @@ void saveShot(const Config& config, const Watch& watch, const std::string& name)
 }
 
 // Idle CPU over the configured time, with the number of frames the program showed meanwhile.
-double idleCpu(const Config& config, pid_t pid, Watch& watch, int& frames) {
-    const long long before = cpuTicks(pid);
+double idleCpu(const Config& config, const std::function<std::vector<pid_t>()>& processes,
+               const std::function<bool(pid_t)>& counts, Watch& watch, int& frames,
+               std::map<std::string, double>& byProcess) {
+    std::map<pid_t, long long> before;
+    for (pid_t pid : processes()) {
+        before[pid] = cpuTicks(pid);
+    }
     const auto start = Clock::now();
     frames = 0;
     const auto end = start + std::chrono::seconds(config.idleSeconds);
     while (watch.nextDamage(end)) {
         ++frames;
     }
-    const long long after = cpuTicks(pid);
+    // A process started meanwhile counts in full; one that ended meanwhile is not seen.
+    long long after = 0;
+    std::map<std::string, long long> ticksByName;
+    for (pid_t pid : processes()) {
+        const long long ticks = cpuTicks(pid) - before[pid];
+        after += counts(pid) ? ticks : 0;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(in, name);
+        ticksByName[name] += ticks;
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-           seconds;
+    for (const auto& [name, ticks] : ticksByName) {
+        byProcess[name] += 100.0 * static_cast<double>(ticks) /
+                           static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    }
+    return 100.0 * static_cast<double>(after) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
 }
 
 // Taps `keys` in turn and takes the latency of each tap that changes the picture.
@@ -352,7 +394,10 @@ std::vector<unsigned long> findArrowPair(Watch& watch, Picture& shown) {
 Figures measure(const Config& config, const Subject& subject) {
     Figures figures;
     const bool onWeston = subject.desktop == Desktop::WESTON;
-    VirtualDisplay display(onWeston ? 1600 : 1400, onWeston ? 1000 : 900);
+    const bool underWine = subject.options.underWine;
+    // Room for weston's output, or for a window manager's frame around the drawing area.
+    const bool roomy = onWeston || underWine;
+    VirtualDisplay display(roomy ? 1600 : 1400, roomy ? 1000 : 900);
     DesktopRun desktop(display, subject.desktop);
     Display* x = display.connection();
     int damageEvent = 0;
@@ -384,7 +429,8 @@ Figures measure(const Config& config, const Subject& subject) {
     }
     GameRun game(onWeston ? nullptr : &display, options);
     if (!onWeston) {
-        watch.window = waitForMap(x, game.pid(), Millis(10000));
+        watch.window = underWine ? findWindowByTitle(x, GAME_TITLE, Millis(30000))
+                                 : waitForMap(x, game.pid(), Millis(10000));
         if (watch.window == NO_WINDOW) {
             figures.note = "no window appeared";
             return figures;
@@ -426,7 +472,10 @@ Figures measure(const Config& config, const Subject& subject) {
     }
 
     watch.drain(Millis(300));
-    figures.idleMenu = idleCpu(config, game.pid(), watch, figures.idleMenuFrames);
+    const auto processes = [&] { return processesOf(subject.options, game.pid()); };
+    const auto counts = [&](pid_t pid) { return countsAsGame(subject.options, pid, game.pid()); };
+    figures.idleMenu =
+        idleCpu(config, processes, counts, watch, figures.idleMenuFrames, figures.idleByProcess);
 
     if (subject.hasLevel) {
         // H on row 1 enters the corridor; three steps right stand on level 1's marker.
@@ -438,13 +487,23 @@ Figures measure(const Config& config, const Subject& subject) {
             }
             watch.drain(Millis(1000));
             saveShot(config, watch, subject.name + "-level");
-            figures.idleLevel = idleCpu(config, game.pid(), watch, figures.idleLevelFrames);
+            figures.idleLevel = idleCpu(config, processes, counts, watch, figures.idleLevelFrames,
+                                        figures.idleByProcess);
         } else {
             figures.note = "H on the menu showed nothing new: no level to measure in this build";
         }
     }
 
     figures.peakRssMb = peakRssMb(game.pid());
+    if (underWine) {
+        // The program's own process and the wine server that serves it.
+        figures.peakRssMb += peakRssMb(wineServerProcess());
+        figures.allWineRssMb = 0;
+        for (pid_t pid : wineProcesses()) {
+            const double peak = peakRssMb(pid);
+            figures.allWineRssMb += std::isnan(peak) ? 0 : peak;
+        }
+    }
     if (onWeston) {
         game.sendSignal(SIGTERM);
         game.waitExit();
@@ -475,19 +534,25 @@ std::string number(double value, int decimals) {
     return text;
 }
 
-void printRow(const char* label, double ours, double theirs, int decimals, double goal,
-              bool compare) {
-    std::string verdict = "";
-    if (!std::isnan(ours)) {
-        verdict = ours <= goal ? "met" : "MISSED";
+// One figure of each subject (NAN where it was not measured), with the goal's verdict for both
+// editions of the game.
+// The game's editions and what they are compared with, in the columns of the table; the goals
+// are the game's, so only its editions are judged against them.
+const char* const COLUMNS[] = {"linux", "wayland", "wine", "cutemaze"};
+constexpr std::size_t EDITIONS = 3;
+
+void printRow(const char* label, const std::vector<double>& values, int decimals, double goal) {
+    std::printf("%-32s", label);
+    for (double value : values) {
+        std::printf(" %10s", number(value, decimals).c_str());
     }
-    std::string ratio = "-";
-    if (compare && !std::isnan(ours) && !std::isnan(theirs) && theirs > 0) {
-        ratio = number(ours / theirs, 2);
+    std::printf("   <= %-6s", number(goal, goal < 1 ? 1 : 0).c_str());
+    for (std::size_t edition = 0; edition < EDITIONS && edition < values.size(); ++edition) {
+        if (!std::isnan(values[edition])) {
+            std::printf(" %s %s", COLUMNS[edition], values[edition] <= goal ? "met" : "MISSED");
+        }
     }
-    std::printf("%-32s %10s %10s %7s   <= %-6s %s\n", label, number(ours, decimals).c_str(),
-                compare ? number(theirs, decimals).c_str() : "-", ratio.c_str(),
-                number(goal, goal < 1 ? 1 : 0).c_str(), verdict.c_str());
+    std::printf("\n");
 }
 
 Config parse(int argc, char** argv) {
@@ -499,6 +564,8 @@ Config parse(int argc, char** argv) {
             config.taps = std::max(2, std::atoi(value.c_str()));
         } else if (option == "--idle-seconds") {
             config.idleSeconds = std::max(1, std::atoi(value.c_str()));
+        } else if (option == "--windows") {
+            config.windows = value == "none" ? "" : value;
         } else if (option == "--cutemaze") {
             config.cutemaze = value == "none" ? "" : value;
         } else if (option == "--wayland") {
@@ -521,8 +588,11 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(config.shots);
     }
 
+    const std::string freshFile = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
     Subject warrens{"warrens", Desktop::BARE_X, {}, menuShown, {XK_s, XK_w}, true};
-    warrens.options.ini = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+    warrens.options.ini = freshFile;
+    warrens.options.binary = WARRENS_LINUX_BINARY;
+    warrens.options.underWine = false;
     std::fprintf(stderr, "measuring warrens...\n");
     const Figures ours = measure(config, warrens);
 
@@ -530,6 +600,31 @@ int main(int argc, char** argv) {
                       menuShownInOutput, {XK_s, XK_w},    true};
     std::fprintf(stderr, "measuring warrens on Wayland (weston)...\n");
     const Figures wayland = config.wayland ? measure(config, onWayland) : Figures{};
+
+    Figures wine;
+    const bool windows = !config.windows.empty() && access(config.windows.c_str(), R_OK) == 0;
+    if (windows) {
+        std::fprintf(stderr, "making a wine prefix...\n");
+        if (keepWineServerUp()) {
+            // Wine takes the focus only from a window manager.
+            Subject exe{"warrens-windows", Desktop::OPENBOX, {}, menuShown, {XK_s, XK_w}, true};
+            exe.options.ini = freshFile;
+            exe.options.binary = config.windows;
+            exe.options.underWine = true;
+            // The prefix's first program sets up wine's services: not the game's first start.
+            std::fprintf(stderr, "starting warrens.exe once...\n");
+            {
+                Session warmUp(exe.options, 1600, 1000, Desktop::OPENBOX);
+                waitForBox(warmUp, 500, 1);
+                warmUp.tap(XK_Escape);
+                warmUp.game.waitExit(Millis(10000));
+            }
+            std::fprintf(stderr, "measuring warrens.exe under wine...\n");
+            wine = measure(config, exe);
+        } else {
+            wine.note = "the wine server did not start";
+        }
+    }
 
     Figures theirs;
     const bool compare = !config.cutemaze.empty() && access(config.cutemaze.c_str(), X_OK) == 0;
@@ -539,6 +634,7 @@ int main(int argc, char** argv) {
         if (mkdtemp(home.data())) {
             Subject cutemaze{"cutemaze", Desktop::BARE_X, {}, somethingPainted, {}, false};
             cutemaze.options.binary = config.cutemaze;
+            cutemaze.options.underWine = false;
             cutemaze.options.environment = {{"HOME", home},
                                             {"XDG_CONFIG_HOME", home + "/.config"},
                                             {"XDG_DATA_HOME", home + "/.local/share"},
@@ -555,61 +651,76 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
     std::printf(
         "Key-to-screen: XTest key sent -> first damage after which the window's pixels "
-        "differ.\nIdle CPU: utime+stime over %d s, %% of one core (resolution %.2f %%).\n\n",
+        "differ.\nIdle CPU: utime+stime over %d s, %% of one core (resolution %.2f "
+        "%%).\nOn Wayland (weston 10, x11 backend, pixman renderer, in Xvfb) key-to-screen is an "
+        "XTest key to\nweston's window -> first damage of weston's X window after which "
+        "its pixels differ, so it\nholds weston's own repaint cycle; the game's share is "
+        "from the key event's arrival at the\ngame to the commit of its next frame "
+        "(libwayland's message log).\nUnder wine, CPU and peak memory are the program's "
+        "process and the wine server's together.\n\n",
         config.idleSeconds, 100.0 / sysconf(_SC_CLK_TCK) / config.idleSeconds);
-    std::printf("%-32s %10s %10s %7s   %-9s\n", "", "warrens", compare ? "cutemaze" : "",
-                compare ? "ratio" : "", "goal");
-    printRow("key-to-screen median (ms)", median(ours.latencies), median(theirs.latencies), 2, 4,
-             compare);
-    printRow("key-to-screen worst (ms)", worst(ours.latencies), worst(theirs.latencies), 2, 17,
-             compare);
-    printRow("idle CPU on the menu (%)", ours.idleMenu, theirs.idleMenu, 2, 0.2, compare);
-    printRow("idle CPU on a level (%)", ours.idleLevel, theirs.idleLevel, 2, 0.2, compare);
-    printRow("first frame after start (ms)", ours.firstFrameMs, theirs.firstFrameMs, 1, 80,
-             compare);
-    printRow("peak resident memory (MB)", ours.peakRssMb, theirs.peakRssMb, 1, 30, compare);
-    if (config.wayland) {
-        std::printf(
-            "\nOn Wayland (weston 10, x11 backend, pixman renderer, in Xvfb): key-to-screen "
-            "is an XTest key\nto weston's window -> first damage of weston's X window "
-            "after which its pixels differ,\nso it holds weston's own repaint cycle; the "
-            "game's share is from the key event's\narrival at the game to the commit of "
-            "its next frame (libwayland's message log).\n\n");
-        printRow("key-to-screen median (ms)", median(wayland.latencies), NAN, 2, 4, false);
-        printRow("key-to-screen worst (ms)", worst(wayland.latencies), NAN, 2, 17, false);
-        printRow("game's share, median (ms)", median(wayland.clientLatencies), NAN, 2, 4, false);
-        printRow("game's share, worst (ms)", worst(wayland.clientLatencies), NAN, 2, 17, false);
-        printRow("idle CPU on the menu (%)", wayland.idleMenu, NAN, 2, 0.2, false);
-        printRow("idle CPU on a level (%)", wayland.idleLevel, NAN, 2, 0.2, false);
-        printRow("first frame after start (ms)", wayland.firstFrameMs, NAN, 1, 80, false);
-        printRow("peak resident memory (MB)", wayland.peakRssMb, NAN, 1, 30, false);
-        std::printf("\nwarrens on Wayland: %zu taps changed the picture, %d did not; %zu frames "
-                    "committed after a key; %d frames while idle on the menu, %d on the level.\n",
-                    wayland.latencies.size(), wayland.missedTaps, wayland.clientLatencies.size(),
-                    wayland.idleMenuFrames, wayland.idleLevelFrames);
-        if (!wayland.note.empty()) {
-            std::printf("warrens on Wayland: %s\n", wayland.note.c_str());
+    std::printf("%-32s %10s %10s %10s %10s   %-9s\n", "", COLUMNS[0], COLUMNS[1], COLUMNS[2],
+                COLUMNS[3], "goal");
+    const auto row = [&](const char* label, const std::function<double(const Figures&)>& figure,
+                         int decimals, double goal) {
+        printRow(label,
+                 {figure(ours), config.wayland ? figure(wayland) : NAN,
+                  windows ? figure(wine) : NAN, compare ? figure(theirs) : NAN},
+                 decimals, goal);
+    };
+    row(
+        "key-to-screen median (ms)", [](const Figures& f) { return median(f.latencies); }, 2, 4);
+    row(
+        "key-to-screen worst (ms)", [](const Figures& f) { return worst(f.latencies); }, 2, 17);
+    printRow("Wayland game's share, median (ms)",
+             {NAN, config.wayland ? median(wayland.clientLatencies) : NAN, NAN, NAN}, 2, 4);
+    printRow("Wayland game's share, worst (ms)",
+             {NAN, config.wayland ? worst(wayland.clientLatencies) : NAN, NAN, NAN}, 2, 17);
+    row(
+        "idle CPU on the menu (%)", [](const Figures& f) { return f.idleMenu; }, 2, 0.2);
+    row(
+        "idle CPU on a level (%)", [](const Figures& f) { return f.idleLevel; }, 2, 0.2);
+    row(
+        "first frame after start (ms)", [](const Figures& f) { return f.firstFrameMs; }, 1, 80);
+    row(
+        "peak resident memory (MB)", [](const Figures& f) { return f.peakRssMb; }, 1, 30);
+    const auto summary = [](const char* name, const Figures& f) {
+        std::printf("%s: %zu taps changed the picture, %d did not; %d frames while idle on the "
+                    "menu, %d on the level; window mapped after %s ms.\n",
+                    name, f.latencies.size(), f.missedTaps, f.idleMenuFrames, f.idleLevelFrames,
+                    number(f.mappedMs, 1).c_str());
+        if (!f.note.empty()) {
+            std::printf("%s: %s\n", name, f.note.c_str());
         }
+    };
+    std::printf("\n");
+    summary("linux", ours);
+    if (config.wayland) {
+        summary("wayland", wayland);
+        std::printf("wayland: %zu frames committed after a key.\n", wayland.clientLatencies.size());
     }
-    std::fflush(stderr);
-    std::printf("\nwarrens: %zu taps changed the picture, %d did not; %d frames while idle on the "
-                "menu, %d on the level; window mapped after %s ms.\n",
-                ours.latencies.size(), ours.missedTaps, ours.idleMenuFrames, ours.idleLevelFrames,
-                number(ours.mappedMs, 1).c_str());
-    if (!ours.note.empty()) {
-        std::printf("warrens: %s\n", ours.note.c_str());
+    if (windows) {
+        summary("wine", wine);
+        std::printf("wine: every process of the prefix (services and desktop included) peaked at "
+                    "%s MB together.\nwine: idle CPU by process, menu and level added up:",
+                    number(wine.allWineRssMb, 1).c_str());
+        for (const auto& [name, share] : wine.idleByProcess) {
+            std::printf(" %s %s %%;", name.c_str(), number(share, 2).c_str());
+        }
+        std::printf("\n");
+    } else {
+        std::printf("warrens.exe not measured (%s).\n",
+                    config.windows.empty() ? "skipped" : config.windows.c_str());
     }
     if (compare) {
-        std::printf("cutemaze: %zu taps changed the picture, %d did not; %d frames while idle; "
-                    "window mapped after %s ms. It has no menu: its idle figure is its maze's.\n",
-                    theirs.latencies.size(), theirs.missedTaps, theirs.idleMenuFrames,
-                    number(theirs.mappedMs, 1).c_str());
-        if (!theirs.note.empty()) {
-            std::printf("cutemaze: %s\n", theirs.note.c_str());
-        }
+        summary("cutemaze", theirs);
+        std::printf("cutemaze has no menu: its idle figure is its maze's.\n");
     } else {
         std::printf("cutemaze is not installed (%s): no comparison.\n",
                     config.cutemaze.empty() ? "skipped" : config.cutemaze.c_str());
     }
-    return ours.latencies.empty() || (config.wayland && wayland.latencies.empty()) ? 1 : 0;
+    return ours.latencies.empty() || (config.wayland && wayland.latencies.empty()) ||
+                   (windows && wine.latencies.empty())
+               ? 1
+               : 0;
 }

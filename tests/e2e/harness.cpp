@@ -1,4 +1,7 @@
 #include "harness.h"
+#ifdef WARRENS_E2E_UNDER_WINE
+#include "wine.h"
+#endif
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -116,18 +119,19 @@ Atom atom(Display* display, const char* name) {
     return XInternAtom(display, name, False);
 }
 
-std::optional<unsigned long> cardinalProperty(Display* display, Window window, Atom property) {
+std::optional<unsigned long> cardinalProperty(Display* display, Window window, Atom property,
+                                              Atom kind = XA_CARDINAL) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success) {
+    if (XGetWindowProperty(display, window, property, 0, 1, False, kind, &type, &format, &count,
+                           &after, &data) != Success) {
         return std::nullopt;
     }
     std::optional<unsigned long> value;
-    if (data && type == XA_CARDINAL && format == 32 && count == 1) {
+    if (data && type == kind && format == 32 && count == 1) {
         value = *reinterpret_cast<unsigned long*>(data);
     }
     if (data) {
@@ -481,7 +485,8 @@ std::optional<Rect> findDrawingArea(const Picture& output) {
     return std::nullopt;
 }
 
-GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
+GameRun::GameRun(const VirtualDisplay* display, GameOptions options)
+    : underWine_(options.underWine) {
     std::string pattern = (std::filesystem::temp_directory_path() / "warrens-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         fail("mkdtemp");
@@ -503,6 +508,18 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
         {"SDL_AUDIODRIVER", options.audioDriver},
         {"SDL_DISKAUDIOFILE", audioFile().string()},
     };
+#ifdef WARRENS_E2E_UNDER_WINE
+    if (options.underWine) {
+        for (auto& [name, value] : wineEnvironment()) {
+            changes[name] = value;
+        }
+    }
+#else
+    if (options.underWine) {
+        errno = 0;
+        fail("this harness was built without wine");
+    }
+#endif
     for (auto& [name, value] : options.environment) {
         changes[name] = value;
     }
@@ -535,7 +552,13 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
     const std::string work = workDir_.string();
     const std::string errors = (root_ / "stderr.txt").string();
     const std::string output = (root_ / "stdout.txt").string();
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    std::vector<char*> argv;
+    std::string wine = "wine";
+    if (options.underWine) {
+        argv.push_back(wine.data());
+    }
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    argv.push_back(nullptr);
 
     startedAt_ = Clock::now();
     pid_ = fork();
@@ -553,7 +576,7 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options) {
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        execve(binary.c_str(), argv, envp.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
 }
@@ -649,6 +672,40 @@ Window findWindow(Display* display, pid_t pid, Millis timeout) {
     return found;
 }
 
+Window findWindowByTitle(Display* display, const std::string& title, Millis timeout) {
+    Window found = None;
+    waitUntil(
+        [&] {
+            long largest = 0;
+            std::vector<Window> open = {DefaultRootWindow(display)};
+            while (!open.empty()) {
+                const Window window = open.back();
+                open.pop_back();
+                XWindowAttributes attributes;
+                if (window != DefaultRootWindow(display) && windowTitle(display, window) == title &&
+                    XGetWindowAttributes(display, window, &attributes) &&
+                    attributes.map_state == IsViewable &&
+                    static_cast<long>(attributes.width) * attributes.height > largest) {
+                    largest = static_cast<long>(attributes.width) * attributes.height;
+                    found = window;
+                }
+                Window root = None;
+                Window parent = None;
+                Window* children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+                    open.insert(open.end(), children, children + count);
+                }
+                if (children) {
+                    XFree(children);
+                }
+            }
+            return found != None;
+        },
+        timeout, Millis(20));
+    return found;
+}
+
 std::string windowTitle(Display* display, Window window) {
     Atom type = None;
     int format = 0;
@@ -731,8 +788,43 @@ int runOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& 
 }
 
 void focusWindow(Display* display, Window window) {
-    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    const Window root = DefaultRootWindow(display);
+    if (!cardinalProperty(display, root, atom(display, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW)) {
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        return;
+    }
+    // A window manager activates the window itself; wine takes the focus only that way.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager: honoured without a time stamp
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
+    waitUntil([&] {
+        Window focus = focusedWindow(display);
+        // The focus may lie on a child of the window (wine's client area).
+        while (focus != None && focus != PointerRoot && focus != root) {
+            if (focus == window) {
+                return true;
+            }
+            Window top = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, focus, &top, &parent, &children, &count)) {
+                return false;
+            }
+            if (children) {
+                XFree(children);
+            }
+            focus = parent;
+        }
+        return false;
+    });
 }
 
 Window focusedWindow(Display* display) {
@@ -748,9 +840,14 @@ Window createFocusThief(Display* display) {
     const Window thief = XCreateSimpleWindow(
         display, RootWindow(display, screen), DisplayWidth(display, screen) - size,
         DisplayHeight(display, screen) - size, size, size, 0, 0, 0);
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(display, thief, CWOverrideRedirect, &attributes);
+    // Under a window manager it is an ordinary window that the manager activates.
+    if (!cardinalProperty(display, RootWindow(display, screen),
+                          atom(display, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW)) {
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(display, thief, CWOverrideRedirect, &attributes);
+    }
+    XStoreName(display, thief, "focus thief");
     XMapRaised(display, thief);
     XSync(display, False);
     waitUntil([&] {
@@ -846,8 +943,11 @@ Session::Session(GameOptions options, int screenWidth, int screenHeight, Desktop
         return;
     }
     if (kind != Desktop::WESTON) {
-        // A loaded machine can take its time, above all with a window manager starting too.
-        window = findWindow(x(), game.pid(), Millis(15000));
+        // A loaded machine can take its time, above all with a window manager starting too; a
+        // program under wine starts its wine server and services first, and its window carries
+        // the process id of a loader of wine's own.
+        window = game.underWine() ? findWindowByTitle(x(), GAME_TITLE, Millis(30000))
+                                  : findWindow(x(), game.pid(), Millis(15000));
         if (window != None) {
             focusWindow(x(), window);
         }

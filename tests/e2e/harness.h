@@ -1,7 +1,8 @@
 // Runs the real game binary under a private virtual X server: starts Xvfb, starts the game in a
 // fresh working directory, finds and focuses its window, types keys through XTest and reads the
 // window's pixels back. Everything started here is ended when its owner goes out of scope, and
-// also when the test process itself dies.
+// also when the test process itself dies. Built with WARRENS_E2E_UNDER_WINE, the same harness
+// runs the Windows edition under wine instead (see wine.h).
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,15 @@ using Window = unsigned long;
 namespace e2e {
 
 constexpr Window NO_WINDOW = 0;
+
+#ifdef WARRENS_E2E_UNDER_WINE
+constexpr bool UNDER_WINE = true;
+#else
+constexpr bool UNDER_WINE = false;
+#endif
+// The game's window title, by which a window of a program under wine is found: wine gives its
+// windows the process id of a loader of its own.
+constexpr const char* GAME_TITLE = "warrens";
 
 using Millis = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
@@ -102,6 +112,9 @@ struct GameOptions {
     // Put on the screen's RESOURCE_MANAGER property before the start (as xrdb does); none
     // when empty.
     std::string xResources;
+    // A Windows program, run by wine in this test process's own prefix; its Session puts a
+    // window manager on the display and finds the window by GAME_TITLE.
+    bool underWine = UNDER_WINE;
 };
 
 // What runs on the virtual display besides the game.
@@ -151,6 +164,7 @@ class GameRun {
     GameRun& operator=(const GameRun&) = delete;
 
     pid_t pid() const { return pid_; }
+    bool underWine() const { return underWine_; }
     // When the program was started, taken just before fork.
     Clock::time_point startedAt() const { return startedAt_; }
     const std::filesystem::path& workDir() const { return workDir_; }
@@ -165,6 +179,7 @@ class GameRun {
     void sendSignal(int signal);
 
   private:
+    bool underWine_;
     std::filesystem::path root_;
     std::filesystem::path workDir_;
     pid_t pid_ = -1;
@@ -175,6 +190,9 @@ class GameRun {
 // The mapped top-level window of process `pid` (by _NET_WM_PID; inside a window manager's
 // frame too), or NO_WINDOW after `timeout`.
 Window findWindow(Display* display, pid_t pid, Millis timeout = Millis(5000));
+// The largest viewable window titled `title`, at any depth (a window manager puts the program's
+// windows into frames of its own), or NO_WINDOW after `timeout`.
+Window findWindowByTitle(Display* display, const std::string& title, Millis timeout = Millis(5000));
 std::string windowTitle(Display* display, Window window);
 Rect windowGeometry(Display* display, Window window); // position on the root window and size
 bool windowExists(Display* display, Window window);
@@ -193,7 +211,7 @@ void minimiseWindow(Display* display, Window window);
 // Runs a program on `display` and waits for it; its exit status, -1 when it did not exit.
 int runOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& argv);
 
-// There is no window manager: the harness gives the focus itself.
+// The harness gives the focus itself, through the window manager where there is one.
 void focusWindow(Display* display, Window window);
 Window focusedWindow(Display* display);
 // A small mapped window of the harness's own at the screen's bottom-right corner, focused.
@@ -209,12 +227,19 @@ void tapKey(Display* display, unsigned long keysym);
 // outside the screen read UNSEEN.
 Picture grab(Display* display, Window window, std::optional<Rect> area = std::nullopt);
 
+// The usual screen: room for the 1400 × 820 drawing area, and under wine for the window
+// manager's frame around it too, so the game shows it pixel for pixel.
+constexpr int SCREEN_WIDTH = UNDER_WINE ? 1600 : 1400;
+constexpr int SCREEN_HEIGHT = UNDER_WINE ? 1000 : 900;
+// Wine takes the focus only from a window manager.
+constexpr Desktop USUAL_DESKTOP = UNDER_WINE ? Desktop::OPENBOX : Desktop::BARE_X;
+
 // The usual start of a test: a display, the desktop and the game on it, its window found and
 // focused. Under weston `window` is weston's output window and `view` the game's drawing area
 // within it; pictures are in the drawing area's coordinates all the same.
 struct Session {
-    explicit Session(GameOptions options = {}, int screenWidth = 1400, int screenHeight = 900,
-                     Desktop desktop = Desktop::BARE_X);
+    explicit Session(GameOptions options = {}, int screenWidth = SCREEN_WIDTH,
+                     int screenHeight = SCREEN_HEIGHT, Desktop desktop = USUAL_DESKTOP);
 
     Display* x() const { return display.connection(); }
     void tap(unsigned long keysym) { tapKey(x(), keysym); }

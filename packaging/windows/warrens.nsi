@@ -1,0 +1,80 @@
+; The Windows installer: per user, without administrator rights. makensis is given
+;   -DVERSION=<x.y.z> -DSTAGE=<folder with warrens.exe, readme.txt, licence.txt> -DOUTFILE=<setup.exe>
+Unicode true
+; The game is a 64-bit program; so is its installer, which runs where the game can.
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestDPIAware true
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Warrens"
+
+Name "Warrens"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Warrens"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "Warrens ${VERSION}"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "Warrens"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "Warrens installer"
+VIAddVersionKey "LegalCopyright" "Warrens developers, MIT (Expat) licence"
+
+Page license
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+LicenseData "${STAGE}/licence.txt"
+
+Function .onInit
+    SetShellVarContext current
+FunctionEnd
+
+Function un.onInit
+    SetShellVarContext current
+FunctionEnd
+
+Section "Warrens"
+    SetOutPath "$INSTDIR"
+    File "${STAGE}/warrens.exe"
+    File "${STAGE}/readme.txt"
+    File "${STAGE}/licence.txt"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    ; The game keeps warrens.ini in the folder it starts in: the shortcut starts it in the
+    ; player's own roaming application data, which is always writable and outlives the game.
+    CreateDirectory "$APPDATA\Warrens"
+    SetOutPath "$APPDATA\Warrens"
+    CreateShortCut "$SMPROGRAMS\Warrens.lnk" "$INSTDIR\warrens.exe" "" "$INSTDIR\warrens.exe" 0
+    SetOutPath "$INSTDIR"
+
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Warrens"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Warrens developers"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\warrens.exe"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    SectionGetSize 0 $0
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; Removes what the installer put there, file by file, and nothing else: warrens.ini stays
+; wherever the game wrote it, and so does a folder that still holds it.
+Section "Uninstall"
+    Delete "$SMPROGRAMS\Warrens.lnk"
+    Delete "$INSTDIR\warrens.exe"
+    Delete "$INSTDIR\readme.txt"
+    Delete "$INSTDIR\licence.txt"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    RMDir "$APPDATA\Warrens"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The Windows packages: the zip holds the program, the read-me and the licence in a folder of
+# their own, as Windows text; the installer, run silently under wine in a fresh prefix, puts the
+# game into the player's own programs folder with a Start-menu shortcut that starts it in a
+# writable folder and an entry among the installed apps; its uninstaller removes all of that
+# and leaves the player's settings.
+# Usage: windows_packages_test.sh PREFIX_SCRIPT ZIP INSTALLER
+set -euo pipefail
+prefixScript=$1
+zip=$2
+installer=$3
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/warrens-packages-XXXXXX")
+export WINEPREFIX=$root/prefix TMPDIR=$root/tmp XDG_CACHE_HOME=$root/cache WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+mkdir "$TMPDIR"
+cleanup() {
+    "$prefixScript" remove "$WINEPREFIX" >/dev/null 2>&1 || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # description, command...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+# True when the file has line ends and every one of them is CRLF.
+windowsText() {
+    grep -q $'\r$' "$1" && ! grep -q $'[^\r]$' "$1" && ! grep -q '^$' "$1"
+}
+# The shortcut's strings are UTF-16: read without the zero bytes, they are plain text.
+shortcutNames() {
+    tr -d '\000' <"$1" | grep -a -q -F "$2"
+}
+
+# The zip.
+mkdir "$root/zip"
+(cd "$root/zip" && cmake -E tar xf "$zip")
+folder=$(basename "$zip" -windows.zip)
+listing=$(cd "$root/zip" && find . -type f | sort | tr '\n' ' ')
+check "the zip holds exactly the program, read-me and licence in $folder/" \
+    test "$listing" = "./$folder/licence.txt ./$folder/readme.txt ./$folder/warrens.exe "
+check "the zip's read-me is Windows text" windowsText "$root/zip/$folder/readme.txt"
+check "the zip's licence is Windows text" windowsText "$root/zip/$folder/licence.txt"
+check "the licence is the MIT (Expat) licence" grep -q "Permission is hereby granted" \
+    "$root/zip/$folder/licence.txt"
+check "the zip's program is a Windows program" test "$(head -c 2 "$root/zip/$folder/warrens.exe")" = MZ
+
+# The installer, silently, as a user without administrator rights would run it.
+"$prefixScript" create "$WINEPREFIX"
+windowsPath() { # a folder of the prefix named by a Windows variable, as a Linux path
+    winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')" 2>/dev/null
+}
+local=$(windowsPath LOCALAPPDATA)
+roaming=$(windowsPath APPDATA)
+installed=$local/Programs/Warrens
+shortcut="$roaming/Microsoft/Windows/Start Menu/Programs/Warrens.lnk"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Warrens'
+
+wine "$installer" /S
+wineserver -w
+for file in warrens.exe readme.txt licence.txt uninstall.exe; do
+    check "installed: $file" test -f "$installed/$file"
+done
+check "the installed program is the zip's" cmp -s "$installed/warrens.exe" "$root/zip/$folder/warrens.exe"
+check "the Start-menu shortcut" test -f "$shortcut"
+check "the shortcut starts the installed program" shortcutNames "$shortcut" 'Programs\Warrens\warrens.exe'
+check "the shortcut starts it in the player's application data" \
+    shortcutNames "$shortcut" 'AppData\Roaming\Warrens'
+check "that folder exists" test -d "$roaming/Warrens"
+entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r' || true)
+check "listed among the installed apps" grep -q 'DisplayName.*REG_SZ.*Warrens' <<<"$entry"
+check "with its uninstaller" grep -q 'UninstallString.*REG_SZ.*uninstall.exe' <<<"$entry"
+
+# The player's settings, where the shortcut keeps them and where the program started from its
+# own folder keeps them.
+printf '[Settings]\nlanguage=1\nrandom map=2\nbgm=1\n' >"$roaming/Warrens/warrens.ini"
+cp "$roaming/Warrens/warrens.ini" "$installed/warrens.ini"
+
+# As from the list of installed apps: the uninstaller copies itself away and runs from there.
+wine "$installed/uninstall.exe" /S
+wineserver -w
+for file in warrens.exe readme.txt licence.txt uninstall.exe; do
+    check "uninstalled: $file" test ! -e "$installed/$file"
+done
+check "the shortcut is gone" test ! -e "$shortcut"
+check "the entry among the installed apps is gone" \
+    bash -c "! wine reg query '$key' >/dev/null 2>&1"
+check "the settings in application data are kept" \
+    grep -q 'random map=2' "$roaming/Warrens/warrens.ini"
+check "the settings beside the program are kept" grep -q 'random map=2' "$installed/warrens.ini"
+check "nothing else is left in the program's folder" test "$(ls -A "$installed")" = warrens.ini
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures checks failed"
+    exit 1
+fi

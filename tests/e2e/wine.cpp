@@ -1,0 +1,151 @@
+#include "wine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+// Runs `argv` with `environment` on top of ours and waits for it; true when it succeeded.
+bool run(std::vector<std::string> argv,
+         const std::map<std::string, std::optional<std::string>>& environment) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!environment.contains(text.substr(0, text.find('=')))) {
+            entries.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : environment) {
+        if (value) {
+            entries.push_back(name + "=" + *value);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& entry : entries) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (auto& arg : argv) {
+        args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runScript(const std::string& action, const std::filesystem::path& prefix,
+               const std::map<std::string, std::optional<std::string>>& environment) {
+    return run({WARRENS_WINE_PREFIX_SCRIPT, action, prefix.string()}, environment);
+}
+
+// The value of `name` in the environment of process `pid`.
+std::optional<std::string> environmentOf(const std::string& pid, const std::string& name) {
+    std::ifstream in("/proc/" + pid + "/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        if (entry.size() > name.size() && entry.compare(0, name.size() + 1, name + "=") == 0) {
+            return entry.substr(name.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+struct Prefix {
+    std::filesystem::path root;
+    std::map<std::string, std::optional<std::string>> environment;
+
+    Prefix() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "warrens-wine-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+        }
+        root = pattern;
+        std::filesystem::create_directory(root / "tmp");
+        environment = {
+            {"WINEPREFIX", (root / "prefix").string()},
+            {"TMPDIR", (root / "tmp").string()},
+            // Caches of the libraries wine loads (mesa's shaders) stay in the folder too.
+            {"XDG_CACHE_HOME", (root / "cache").string()},
+            {"WINEDEBUG", "-all"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            {"WAYLAND_DISPLAY", std::nullopt},
+        };
+        if (!runScript("create", root / "prefix", environment)) {
+            end();
+            throw std::runtime_error("scripts/wine-prefix.sh could not make a prefix");
+        }
+    }
+
+    ~Prefix() { end(); }
+
+    void end() {
+        runScript("remove", root / "prefix", environment);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+Prefix& prefix() {
+    static Prefix made;
+    return made;
+}
+
+} // namespace
+
+const std::map<std::string, std::optional<std::string>>& wineEnvironment() {
+    return prefix().environment;
+}
+
+std::filesystem::path wineDriveC() {
+    return prefix().root / "prefix" / "drive_c";
+}
+
+bool keepWineServerUp() {
+    // The server forks into the background and the command returns.
+    return run({"wineserver", "--persistent"}, wineEnvironment()) && wineServerProcess() > 0;
+}
+
+std::vector<int> wineProcesses() {
+    const std::string ours = prefix().root / "prefix";
+    std::vector<int> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            environmentOf(name, "WINEPREFIX") == ours) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+int wineServerProcess() {
+    for (int pid : wineProcesses()) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string command;
+        std::getline(in, command);
+        if (command.rfind("wineserver", 0) == 0) {
+            return pid;
+        }
+    }
+    return -1;
+}
+
+} // namespace e2e

@@ -1,0 +1,31 @@
+// The wine prefix in which a test process runs the Windows edition: made fresh on first use in
+// a temporary folder by scripts/wine-prefix.sh (which also gives it the Kai face), its wine
+// server ended and the folder removed when the process exits. The server's socket directory
+// goes into the same folder (TMPDIR), so nothing of wine is left in /tmp.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// WINEPREFIX, TMPDIR and quiet logging for every wine program of this test process; the first
+// call makes the prefix, which takes some seconds.
+const std::map<std::string, std::optional<std::string>>& wineEnvironment();
+
+// The prefix's C: drive.
+std::filesystem::path wineDriveC();
+
+// Starts the prefix's wine server to stay up until the prefix is removed, as Windows itself is
+// up before a program starts; true when it runs.
+bool keepWineServerUp();
+
+// The processes of the prefix: the wine server and every program and service wine runs in it.
+std::vector<int> wineProcesses();
+// The wine server's process, or -1.
+int wineServerProcess();
+
+} // namespace e2e
