@@ -18,6 +18,8 @@ export WINEDEBUG=-all
 # No prompts to download Mono or Gecko: the game needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# Wine spells Windows file names in the locale's character set: UTF-8 whatever the caller's.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 font=/usr/share/fonts/truetype/arphic/ukai.ttc
 

@@ -12,6 +12,8 @@ if [[ -z "${DISPLAY:-}" && -s "$prefix.display" ]]; then
     export DISPLAY
 fi
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine spells Windows file names in the locale's character set: UTF-8 whatever the caller's.
+export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 if [[ ! -d "$WINEPREFIX/drive_c" ]]; then
     "$(dirname "$0")/wine-prefix.sh" create "$WINEPREFIX"

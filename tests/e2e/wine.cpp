@@ -84,6 +84,8 @@ struct Prefix {
             // Caches of the libraries wine loads (mesa's shaders) stay in the folder too.
             {"XDG_CACHE_HOME", (root / "cache").string()},
             {"WINEDEBUG", "-all"},
+            // Wine spells Windows file names in the locale's character set: UTF-8 always.
+            {"LC_ALL", "C.UTF-8"},
             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
             {"WAYLAND_DISPLAY", std::nullopt},
         };
