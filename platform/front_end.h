@@ -26,7 +26,10 @@ void windowWaitForEvent();
 // Like windowWaitForEvent, but returns after `ms` milliseconds at the latest.
 void windowWaitForEventFor(int ms);
 
-// Files. A file larger than this is taken for one that cannot be read: no settings file comes
+// Files. The line end of a settings file that has none yet: the system's own, as its editors
+// expect; a file that has one keeps it.
+extern const char NEW_FILE_LINE_END[];
+// A file larger than this is taken for one that cannot be read: no settings file comes
 // near it, and reading one that large would hold up the start.
 constexpr std::size_t LARGEST_READABLE_FILE = 1 << 20;
 // The file's bytes; empty for a file that does not exist; nothing when something bears the name

@@ -159,7 +159,7 @@ std::string lineEndOf(const std::vector<ProfileLine>& lines) {
             return line.end;
         }
     }
-    return "\n";
+    return NEW_FILE_LINE_END;
 }
 
 void setKey(std::vector<ProfileLine>* lines, std::string_view section, std::string_view key,

@@ -14,6 +14,8 @@
 
 #include "platform/front_end.h"
 
+const char NEW_FILE_LINE_END[] = "\n";
+
 namespace {
 
 // What a temporary file beside "name" is called: "." + name + "." + six letters or digits. It is

@@ -5,6 +5,8 @@
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win32.h"
 
+const char NEW_FILE_LINE_END[] = "\r\n";
+
 namespace {
 
 constexpr auto LARGEST_FILE = static_cast<std::int64_t>(LARGEST_READABLE_FILE);

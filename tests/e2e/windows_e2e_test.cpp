@@ -9,7 +9,8 @@
 
 using namespace e2e;
 
-const char FRESH_FILE[] = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+// A new settings file has Windows' own line ends, as Windows' editors expect.
+const char FRESH_FILE[] = "[Settings]\r\nlanguage=0\r\nrandom map=0\r\nbgm=0\r\n";
 
 TEST(WindowsEdition, FirstRunOpensTheWindowAndWritesTheSettingsFileExactly) {
     Session session;
@@ -19,8 +20,6 @@ TEST(WindowsEdition, FirstRunOpensTheWindowAndWritesTheSettingsFileExactly) {
     EXPECT_EQ(geometry.width, 1400);
     EXPECT_EQ(geometry.height, 820);
     ASSERT_TRUE(waitForBox(session, 500, 1));
-    // Byte for byte the Linux edition's new file: the shared line editor writes the same on
-    // both systems.
     EXPECT_EQ(session.game.readFile("warrens.ini"), FRESH_FILE);
 }
 

@@ -49,6 +49,9 @@ std::string settingsFile() {
 int savedValue(const std::string& key) {
     std::istringstream lines(settingsFile());
     for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
         if (line.starts_with(key + "=") && line.size() == key.size() + 2) {
             return line.back() - '0';
         }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/front_end.h"
 #include "shell/settings.h"
 #include "tests/support/temp_folder.h"
 
@@ -41,6 +42,10 @@ class SettingsFile : public testing::Test {
 };
 
 const char FRESH_FILE[] = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+// What a first run writes: the system's own line ends.
+const std::string NEW_FILE = std::string("[Settings]") + NEW_FILE_LINE_END + "language=0" +
+                             NEW_FILE_LINE_END + "random map=0" + NEW_FILE_LINE_END + "bgm=0" +
+                             NEW_FILE_LINE_END;
 
 struct LoadCase {
     const char* name;
@@ -50,7 +55,7 @@ struct LoadCase {
 };
 
 const LoadCase LOAD_CASES[] = {
-    {"no file", nullptr, 0, 0, 0, FRESH_FILE},
+    {"no file", nullptr, 0, 0, 0, NEW_FILE.c_str()},
     {"only bgm", "[Settings]\nbgm=1\n", 0, 0, 1, "[Settings]\nbgm=1\nlanguage=0\nrandom map=0\n"},
     {"english", "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n", 1, 0, 0,
      "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/front_end.h"
 #include "shell/settings.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/temp_folder.h"
@@ -70,10 +71,15 @@ struct StartCase {
     const char* after;  // the settings file at the end
 };
 
+// What a first run writes: the system's own line ends.
+const std::string NEW_FILE = std::string("[Settings]") + NEW_FILE_LINE_END + "language=0" +
+                             NEW_FILE_LINE_END + "random map=0" + NEW_FILE_LINE_END + "bgm=0" +
+                             NEW_FILE_LINE_END;
+
 const StartCase START_CASES[] = {
     {"no settings file", nullptr, "stopMusic()",
      "drawText(0,0,走迷宫v1.2.2  Kadu制作     WS/上下键切换，H键选中,Esc键退出)",
-     "fillRect(500,70,520,90)", "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n"},
+     "fillRect(500,70,520,90)", NEW_FILE.c_str()},
     {"music on, English", "[Settings]\nlanguage=1\nrandom map=4\nbgm=1\n", "startMusic()",
      "drawText(0,0,maze game v1.2.2 by Kadu  press W/S/UP/DOWN to change ,press H to choose,"
      "press Esc to exit )",
