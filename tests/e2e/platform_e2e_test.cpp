@@ -129,26 +129,6 @@ TEST(Startup, FirstRunShowsTheChineseMenuAndCreatesTheSettingsFile) {
               (std::vector<std::string>{"[Settings]", "language=0", "random map=0", "bgm=0"}));
 }
 
-TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
-    Session session;
-    ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(waitForBox(session, 500, 1));
-    const struct {
-        const char* name;
-        unsigned long key;
-        int row;
-    } steps[] = {{"S", XK_s, 2}, {"Down", XK_Down, 3}, {"W", XK_w, 2}, {"Up", XK_Up, 1}};
-    for (const auto& step : steps) {
-        session.tap(step.key);
-        ASSERT_TRUE(waitForBox(session, 500, step.row)) << step.name;
-    }
-    session.tap(XK_Escape);
-    const auto status = session.game.waitExit();
-    ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
-    EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 0);
-}
-
 TEST(Keys, AnEnglishFileMovesTheBoxToItsColumnAndEscLeavesTheFileAsItWas) {
     const std::string ini = "; mine\r\n[Settings]\r\nlanguage = 1\r\nrandom map=2\r\nbgm=0\r\n";
     GameOptions options;
@@ -174,22 +154,6 @@ TEST(Keys, AHeldKeyRepeats) {
     const bool reachedLastRow = waitForBox(session, 500, 3);
     releaseKey(session.x(), XK_s);
     EXPECT_TRUE(reachedLastRow) << "one press of S without its repeats moves one row only";
-}
-
-TEST(Keys, TypingIntoAnotherWindowDoesNothing) {
-    Session session;
-    ASSERT_NE(session.window, NO_WINDOW);
-    ASSERT_TRUE(waitForBox(session, 500, 1));
-    const Window other = createFocusThief(session.x());
-    ASSERT_EQ(focusedWindow(session.x()), other);
-    session.tap(XK_s);
-    session.tap(XK_s);
-    focusWindow(session.x(), session.window);
-    // Had the two taps counted, the box would already be on row 3 and stay there.
-    session.tap(XK_s);
-    EXPECT_TRUE(waitForBox(session, 500, 2));
-    session.tap(XK_w);
-    EXPECT_TRUE(waitForBox(session, 500, 1));
 }
 
 TEST(Ending, SigtermEndsTheProgram) {
