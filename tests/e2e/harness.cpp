@@ -338,6 +338,38 @@ Window firstTopLevel(Display* display) {
     return found;
 }
 
+// Whether the window manager has put `window` into a frame of its own.
+bool framed(Display* display, Window window) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    const bool known = XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children) {
+        XFree(children);
+    }
+    return known && parent != root;
+}
+
+// Maps a small window of its own until the window manager puts it into a frame, then destroys
+// it. A map asked for while the manager is still starting is lost, so it is asked again.
+bool managesWindows(Display* display) {
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    bool managed = false;
+    for (auto giveUp = Clock::now() + Millis(10000); !managed && Clock::now() < giveUp;) {
+        XMapWindow(display, probe);
+        XSync(display, False);
+        managed = waitUntil([&] { return framed(display, probe); }, Millis(200), Millis(5));
+        if (!managed) {
+            XUnmapWindow(display, probe);
+        }
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return managed;
+}
+
 std::string logTail(const std::filesystem::path& log) {
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -406,6 +438,12 @@ void DesktopRun::start(const VirtualDisplay& display) {
         if (!ready || !managed()) {
             errno = 0;
             fail("openbox did not start: " + logTail(log));
+        }
+        // Naming itself comes before it manages windows: a window mapped in between stayed
+        // unmapped for good. It is ready once it has put a window of ours into a frame.
+        if (!managesWindows(x)) {
+            errno = 0;
+            fail("openbox manages no window: " + logTail(log));
         }
         return;
     }

@@ -19,9 +19,15 @@ GameOptions chinese() {
     return options;
 }
 
+// What the game said and whether it still runs, for a window that never showed.
+std::string describe(Session& session) {
+    return std::string(session.game.running() ? "the game runs" : "the game has ended") +
+           "; it said: " + session.game.standardError();
+}
+
 TEST(WindowManager, TheWindowFitsASmallScreenWithItsFrame) {
     Session session(chinese(), 1366, 768, Desktop::OPENBOX);
-    ASSERT_NE(session.window, NO_WINDOW);
+    ASSERT_NE(session.window, NO_WINDOW) << describe(session);
     std::optional<Frame> frame;
     ASSERT_TRUE(
         waitUntil([&] { return (frame = frameExtents(session.x(), session.window)).has_value(); }));
@@ -45,7 +51,7 @@ TEST(WindowManager, TheWindowFitsASmallScreenWithItsFrame) {
 
 TEST(WindowManager, AltF4AndAPoliteCloseLeaveTheGameRunning) {
     Session session(chinese(), 1600, 1000, Desktop::OPENBOX);
-    ASSERT_NE(session.window, NO_WINDOW);
+    ASSERT_NE(session.window, NO_WINDOW) << describe(session);
     ASSERT_TRUE(waitForBox(session, 500, 1));
     pressKey(session.x(), XK_Alt_L);
     tapKey(session.x(), XK_F4);
@@ -65,7 +71,7 @@ TEST(WindowManager, AltF4AndAPoliteCloseLeaveTheGameRunning) {
 
 TEST(WindowManager, MinimisedAndRestoredTheWindowShowsExactlyWhatItShowedBefore) {
     Session session(chinese(), 1600, 1000, Desktop::OPENBOX);
-    ASSERT_NE(session.window, NO_WINDOW);
+    ASSERT_NE(session.window, NO_WINDOW) << describe(session);
     ASSERT_TRUE(waitForBox(session, 500, 1));
     session.tap(XK_s);
     ASSERT_TRUE(waitForBox(session, 500, 2));
