@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,42 +11,29 @@
 #include "shell/settings.h"
 #include "shell/settings_screen.h"
 #include "shell/texts.h"
+#include "tests/support/fresh_folder.h"
 #include "tests/support/scripted_platform.h"
-#include "tests/support/temp_folder.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 // Each test runs in a fresh directory, where the screen writes its settings file.
-class SettingsScreen : public testing::Test {
+class SettingsScreen : public InFreshFolder {
   protected:
     void SetUp() override {
-        directory = makeTempFolder("warrens-screen");
-        previous = fs::current_path();
-        fs::current_path(directory);
+        InFreshFolder::SetUp();
         resetScriptedPlatform();
         languageIndex = mapSizeIndex = bgmOn = 0;
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
+        InFreshFolder::TearDown();
         languageIndex = mapSizeIndex = bgmOn = 0;
     }
-    fs::path directory;
-    fs::path previous;
 };
-
-std::string settingsFile() {
-    std::ifstream in("warrens.ini", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // The value written for `key`, or -1 when the file has no such line.
 int savedValue(const std::string& key) {
-    std::istringstream lines(settingsFile());
+    std::istringstream lines(readSettingsFile());
     for (std::string line; std::getline(lines, line);) {
         if (line.ends_with('\r')) {
             line.pop_back();

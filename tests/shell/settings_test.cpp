@@ -2,43 +2,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/front_end.h"
 #include "shell/settings.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/fresh_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsFile : public testing::Test {
+class SettingsFile : public InFreshFolder {
   protected:
     void SetUp() override {
-        directory = makeTempFolder("warrens-settings");
-        previous = fs::current_path();
-        fs::current_path(directory);
+        InFreshFolder::SetUp();
         languageIndex = mapSizeIndex = bgmOn = -7;
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        // A read-only file would keep its folder on some systems.
-        for (const auto& entry : fs::directory_iterator(directory)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        }
-        fs::remove_all(directory);
-    }
-    static void write(const std::string& contents) {
-        std::ofstream("warrens.ini", std::ios::binary) << contents;
-    }
-    static std::string read() {
-        std::ifstream in("warrens.ini", std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    fs::path directory;
-    fs::path previous;
 };
 
 const char FRESH_FILE[] = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
@@ -91,20 +69,21 @@ TEST_F(SettingsFile, LoadReadsEachKeyAndWritesItBack) {
         SCOPED_TRACE(c.name);
         fs::remove("warrens.ini");
         if (c.before != nullptr) {
-            write(c.before);
+            writeSettingsFile(c.before);
         }
         loadSettings();
         EXPECT_EQ(languageIndex, c.language);
         EXPECT_EQ(mapSizeIndex, c.size);
         EXPECT_EQ(bgmOn, c.bgm);
-        EXPECT_EQ(read(), c.after);
+        EXPECT_EQ(readSettingsFile(), c.after);
     }
 }
 
 TEST_F(SettingsFile, SavingOneKeyChangesOnlyItsLine) {
-    write("[Other]\r\nrandom map=4\r\n[Settings]\r\nlanguage = 0\r\nrandom map=1\r\nbgm=0\r\n");
+    writeSettingsFile(
+        "[Other]\r\nrandom map=4\r\n[Settings]\r\nlanguage = 0\r\nrandom map=1\r\nbgm=0\r\n");
     saveSetting("random map", 5);
-    EXPECT_EQ(read(),
+    EXPECT_EQ(readSettingsFile(),
               "[Other]\r\nrandom map=4\r\n[Settings]\r\nlanguage = 0\r\nrandom map=5\r\nbgm=0\r\n");
 }
 
@@ -149,7 +128,7 @@ TEST_F(SettingsFile, AFileThatMayNotBeRewrittenIsLeftAsItWas) {
         if (fs::exists("warrens.ini")) {
             fs::permissions("warrens.ini", fs::perms::owner_write, fs::perm_options::add);
         }
-        write(c.contents);
+        writeSettingsFile(c.contents);
         // The read-only attribute rules on Windows; on POSIX the file's rights do, and where an
         // ordinary write is allowed all the same (as for root), so is the game's.
         bool mayWrite = true;
@@ -173,7 +152,7 @@ TEST_F(SettingsFile, AFileThatMayNotBeRewrittenIsLeftAsItWas) {
             expected.replace(expected.find("language=1"), 10, "language=0");
         }
         // Compared whole, not printed: a megabyte of difference says nothing.
-        EXPECT_TRUE(read() == expected)
+        EXPECT_TRUE(readSettingsFile() == expected)
             << (expected == c.contents ? "rewritten" : "not rewritten as it should be");
         EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
             << "no temporary file may be left behind";

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/front_end.h"
 #include "shell/settings.h"
+#include "tests/support/fresh_folder.h"
 #include "tests/support/scripted_platform.h"
-#include "tests/support/temp_folder.h"
 
 int warrensMain();
 
@@ -21,34 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 using Log = std::vector<std::string>;
 
-class Startup : public testing::Test {
+class Startup : public InFreshFolder {
   protected:
     void SetUp() override {
-        directory = makeTempFolder("warrens-startup");
-        previous = fs::current_path();
-        fs::current_path(directory);
+        InFreshFolder::SetUp();
         resetScriptedPlatform();
         languageIndex = mapSizeIndex = bgmOn = -7;
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
-    fs::path directory;
-    fs::path previous;
 };
-
-std::string settingsFile() {
-    std::ifstream in("warrens.ini", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // Runs the program with the settings file `before` (none when null) and `keys` for the menu.
 int runProgram(const char* before, std::vector<ScriptStep> keys) {
     if (before != nullptr) {
-        std::ofstream("warrens.ini", std::ios::binary) << before;
+        writeSettingsFile(before);
     }
     scriptKeys(std::move(keys));
     return warrensMain();
@@ -112,7 +95,7 @@ TEST_F(Startup, StartsInOrderRunsTheMenuAndClosesTheWindowOnEsc) {
         // The music is left to run out with the process; the file holds what was read.
         EXPECT_EQ(musicStarts(), std::string(start.music) == "startMusic()" ? 1 : 0);
         EXPECT_EQ(musicPlaying(), musicStarts() == 1);
-        EXPECT_EQ(settingsFile(), start.after);
+        EXPECT_EQ(readSettingsFile(), start.after);
     }
 }
 

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,7 +15,7 @@
 #include <vector>
 
 #include "shell/settings.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/fresh_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -81,40 +79,23 @@ extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, co
 
 namespace {
 
-class SettingsReplacement : public testing::Test {
+class SettingsReplacement : public InFreshFolder {
   protected:
     void SetUp() override {
-        directory = makeTempFolder("warrens-replacing");
-        previous = fs::current_path();
-        fs::current_path(directory);
+        InFreshFolder::SetUp();
         languageIndex = mapSizeIndex = bgmOn = -7;
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
-    static void write(const std::string& contents) {
-        std::ofstream("warrens.ini", std::ios::binary) << contents;
-    }
-    static std::string read() {
-        std::ifstream in("warrens.ini", std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    fs::path directory;
-    fs::path previous;
 };
 
 const char FRESH_FILE[] = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
 
 TEST_F(SettingsReplacement, ReplacementKeepsTheFileMode) {
-    write(FRESH_FILE);
+    writeSettingsFile(FRESH_FILE);
     fs::permissions("warrens.ini", fs::perms::owner_read | fs::perms::owner_write);
     saveSetting("bgm", 1);
     EXPECT_EQ(fs::status("warrens.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(read(), "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n");
+    EXPECT_EQ(readSettingsFile(), "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n");
 }
 
 std::vector<std::string> entries() {
@@ -153,7 +134,7 @@ TEST_F(SettingsReplacement, AKillDuringAWriteLeavesOneWholeFileAndNothingPastThe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove("copy.ini");
-        write(before);
+        writeSettingsFile(before);
         std::vector<std::string> names = {"warrens.ini"};
         if (c.linked) {
             fs::create_hard_link("warrens.ini", "copy.ini");
@@ -166,13 +147,13 @@ TEST_F(SettingsReplacement, AKillDuringAWriteLeavesOneWholeFileAndNothingPastThe
                 saveSetting("language", 0);
             },
             testing::ExitedWithCode(3), "");
-        EXPECT_EQ(read(), c.left);
+        EXPECT_EQ(readSettingsFile(), c.left);
         if (c.cleanAtOnce) {
             EXPECT_EQ(entries(), names);
         }
         loadSettings();
         EXPECT_EQ(languageIndex, c.left == before ? 1 : 0);
-        EXPECT_EQ(read(), c.left);
+        EXPECT_EQ(readSettingsFile(), c.left);
         EXPECT_EQ(entries(), names);
         if (c.linked) {
             EXPECT_EQ(fs::hard_link_count("warrens.ini"), 2u);
@@ -186,7 +167,7 @@ TEST_F(SettingsReplacement, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter
         withoutUnnamedFiles = !unnamed;
         for (bool existing : {false, true}) {
             if (existing) {
-                write(FRESH_FILE);
+                writeSettingsFile(FRESH_FILE);
             } else {
                 fs::remove("warrens.ini");
             }
@@ -198,8 +179,8 @@ TEST_F(SettingsReplacement, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter
                 expected.insert(expected.begin() + 2, Step::LINK);
             }
             EXPECT_EQ(steps, expected) << (existing ? "replacing" : "creating");
-            EXPECT_EQ(read(), existing ? "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n"
-                                       : "[Settings]\nbgm=1\n");
+            EXPECT_EQ(readSettingsFile(), existing ? "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n"
+                                                   : "[Settings]\nbgm=1\n");
         }
     }
     withoutUnnamedFiles = false;
