@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the game and its benchmark in Release, and the Windows edition in Release, and measures
-# both under a virtual X server (the Windows program under wine): key-to-screen latency, idle CPU
-# on the menu and on a level, time to the first frame and peak resident memory. Where Debian's
-# cutemaze is installed it is measured alongside for comparison.
+# both under a virtual X server (the Linux one on X11 and on Wayland under weston, the Windows
+# program under wine): key-to-screen latency, idle CPU on the menu and on a level, time to the
+# first frame and peak resident memory. Where Debian's cutemaze is installed it is measured
+# alongside for comparison.
 # Arguments go to the benchmark:
 #   [--taps N] [--idle-seconds S] [--windows PATH|none] [--cutemaze PATH|none] [--shots DIR]
+#   [--wayland yes|no]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
