@@ -25,10 +25,6 @@ const FontFace* textFont = nullptr;
 bool textFontPending = true; // the default face is found only when first needed
 int textHeight = DEFAULT_TEXT_HEIGHT;
 
-bool isEmpty(const CanvasRect& rect) {
-    return rect.right < rect.left || rect.bottom < rect.top;
-}
-
 CanvasRect clipped(CanvasRect rect) {
     rect.left = std::max(rect.left, 0);
     rect.top = std::max(rect.top, 0);
@@ -38,17 +34,7 @@ CanvasRect clipped(CanvasRect rect) {
 }
 
 void addDamage(const CanvasRect& rect) {
-    if (isEmpty(rect)) {
-        return;
-    }
-    if (isEmpty(damage)) {
-        damage = rect;
-        return;
-    }
-    damage.left = std::min(damage.left, rect.left);
-    damage.top = std::min(damage.top, rect.top);
-    damage.right = std::max(damage.right, rect.right);
-    damage.bottom = std::max(damage.bottom, rect.bottom);
+    damage = unitedRect(damage, rect);
 }
 
 Color* pixelAt(int x, int y) {
@@ -57,7 +43,7 @@ Color* pixelAt(int x, int y) {
 
 // Fills an already clipped rectangle.
 void paint(const CanvasRect& rect, Color color) {
-    if (isEmpty(rect)) {
+    if (isEmptyRect(rect)) {
         return;
     }
     for (int y = rect.top; y <= rect.bottom; ++y) {
@@ -66,6 +52,18 @@ void paint(const CanvasRect& rect, Color color) {
 }
 
 } // namespace
+
+bool isEmptyRect(const CanvasRect& rect) {
+    return rect.right < rect.left || rect.bottom < rect.top;
+}
+
+CanvasRect unitedRect(const CanvasRect& a, const CanvasRect& b) {
+    if (isEmptyRect(a) || isEmptyRect(b)) {
+        return isEmptyRect(a) ? b : a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
 
 void canvasPrepare() {
     // The picture's pages after the face, so as not to hold up the window's opening meanwhile.
@@ -112,14 +110,14 @@ void canvasFillRect(int left, int top, int right, int bottom) {
         std::swap(top, bottom);
     }
     CanvasRect whole = clipped({left, top, right, bottom});
-    if (isEmpty(whole)) {
+    if (isEmptyRect(whole)) {
         return;
     }
     // One pass, each pixel written once: a full-window clear is the game's commonest draw.
     CanvasRect inside = clipped({left + 1, top + 1, right - 1, bottom - 1});
     for (int y = whole.top; y <= whole.bottom; ++y) {
         Color* row = pixelAt(0, y);
-        if (isEmpty(inside) || y < inside.top || y > inside.bottom) {
+        if (isEmptyRect(inside) || y < inside.top || y > inside.bottom) {
             std::fill(row + whole.left, row + whole.right + 1, lineColor);
             continue;
         }
@@ -162,7 +160,7 @@ void canvasPutImage(int x, int y, const IMAGE* image) {
         return;
     }
     CanvasRect area = clipped({x, y, x + image->width - 1, y + image->height - 1});
-    if (isEmpty(area)) {
+    if (isEmptyRect(area)) {
         return;
     }
     for (int row = area.top; row <= area.bottom; ++row) {

@@ -15,6 +15,10 @@ struct CanvasRect {
     int bottom = -1;
 };
 
+bool isEmptyRect(const CanvasRect& rect);
+// The smallest rectangle holding both; an empty one adds nothing.
+CanvasRect unitedRect(const CanvasRect& a, const CanvasRect& b);
+
 // For a quicker first screen: looks the default face up and makes the picture's memory ready,
 // in the background. Drawing works without it and may start at once.
 void canvasPrepare();

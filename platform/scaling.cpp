@@ -252,7 +252,7 @@ void setShownSize(PictureSize size) {
 
 CanvasRect shownArea(const CanvasRect& damage) {
     CanvasRect shown;
-    if (damage.right < damage.left || damage.bottom < damage.top) {
+    if (isEmptyRect(damage)) {
         return shown;
     }
     shownSpan(across, std::max(damage.left, 0), std::min(damage.right, CANVAS_WIDTH - 1),

@@ -49,17 +49,6 @@ void onGlobalRemoved(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener REGISTRY_LISTENER = {onGlobal, onGlobalRemoved};
 
-CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
-    if (a.right < a.left || a.bottom < a.top) {
-        return b;
-    }
-    if (b.right < b.left || b.bottom < b.top) {
-        return a;
-    }
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 void destroy(Buffer* buffer) {
     SDL_FreeSurface(buffer->surface);
     if (buffer->buffer != nullptr) {
@@ -196,7 +185,7 @@ void waylandBufferShow(const SDL_Rect& shown, const CanvasRect& drawn) {
     drawing->missing = CanvasRect{};
     for (Buffer& buffer : buffers) {
         if (&buffer != drawing && buffer.buffer != nullptr) {
-            buffer.missing = unite(buffer.missing, drawn);
+            buffer.missing = unitedRect(buffer.missing, drawn);
         }
     }
     drawing->busy = true;

@@ -284,18 +284,6 @@ void clearBeyondPicture(SDL_Surface* surface) {
     }
 }
 
-bool isEmpty(const CanvasRect& rect) {
-    return rect.right < rect.left || rect.bottom < rect.top;
-}
-
-CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
-    if (isEmpty(a) || isEmpty(b)) {
-        return isEmpty(a) ? b : a;
-    }
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 // The one place where the picture reaches the window: only what changed, clipped to the
 // window's surface, whatever size a window manager forced on it.
 void present() {
@@ -323,7 +311,7 @@ void present() {
         return;
     }
     // A buffer shows what was drawn since it was last shown, too.
-    damage = unite(damage, missing);
+    damage = unitedRect(damage, missing);
     SDL_Rect area{damage.left, damage.top, damage.right - damage.left + 1,
                   damage.bottom - damage.top + 1};
     if (wholeWindowLost || surfaceResized) {

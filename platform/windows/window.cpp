@@ -102,7 +102,7 @@ void present() {
     }
     drawnSincePresent = false;
     const CanvasRect area = shownOf(canvasTakeDamage());
-    if (area.right < area.left || area.bottom < area.top) {
+    if (isEmptyRect(area)) {
         return;
     }
     if (HDC dc = GetDC(window)) {
