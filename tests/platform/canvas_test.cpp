@@ -4,26 +4,9 @@
 
 #include "platform/canvas.h"
 #include "platform/font.h"
+#include "tests/platform/canvas_check.h"
 
 namespace {
-
-constexpr Color BLACK = 0x000000;
-constexpr Color WHITE = 0xFFFFFF;
-constexpr Color MENU_BLUE = 0xFF901E; // RGB(30,144,255)
-constexpr Color RED = 0x0000FF;
-constexpr Color GREEN = 0x00FF00;
-constexpr std::wstring_view KAI = L"楷体";
-
-// How many pixels of the rectangle (inclusive corners) have `color`.
-int countColor(int left, int top, int right, int bottom, Color color) {
-    int count = 0;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            count += canvasPixel(x, y) == color ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 int countWholeCanvas(Color color) {
     return countColor(0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1, color);
@@ -197,23 +180,6 @@ TEST_F(CanvasTest, EmptyOrBrokenImagesDrawNothing) {
 }
 
 // Text.
-
-void paintCanvas(Color color) {
-    canvasSetFillColor(color);
-    canvasSetLineColor(color);
-    canvasFillRect(0, 0, 1399, 819);
-    canvasTakeDamage();
-}
-
-// The box of one drawText on a green canvas, in red on blue.
-CanvasRect drawTextBox(int x, int y, int height, std::wstring_view text) {
-    paintCanvas(GREEN);
-    canvasSetTextColor(RED);
-    canvasSetTextBackColor(MENU_BLUE);
-    canvasSetTextStyle(height, 0, KAI);
-    canvasDrawText(x, y, text);
-    return canvasTakeDamage();
-}
 
 // The bounding box of the red glyph pixels within `box`.
 CanvasRect inkBox(const CanvasRect& box) {

@@ -8,36 +8,9 @@
 
 #include "platform/canvas.h"
 #include "platform/font.h"
+#include "tests/platform/canvas_check.h"
 
 namespace {
-
-constexpr Color MENU_BLUE = 0xFF901E; // RGB(30,144,255)
-constexpr Color RED = 0x0000FF;
-constexpr Color GREEN = 0x00FF00;
-constexpr std::wstring_view KAI = L"楷体";
-
-int countColor(int left, int top, int right, int bottom, Color color) {
-    int count = 0;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            count += canvasPixel(x, y) == color ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-// The box of one drawText on a green canvas, in red on blue.
-CanvasRect drawTextBox(int x, int y, int height, std::wstring_view text) {
-    canvasSetFillColor(GREEN);
-    canvasSetLineColor(GREEN);
-    canvasFillRect(0, 0, 1399, 819);
-    canvasTakeDamage();
-    canvasSetTextColor(RED);
-    canvasSetTextBackColor(MENU_BLUE);
-    canvasSetTextStyle(height, 0, KAI);
-    canvasDrawText(x, y, text);
-    return canvasTakeDamage();
-}
 
 TEST(FontTest, KaiIsTheFaceAndCellHeightsAreReachedWithoutPassing) {
     for (int height : {13, 26, 30, 60}) {
