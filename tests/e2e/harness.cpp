@@ -181,6 +181,22 @@ bool waitUntil(const std::function<bool()>& condition, Millis timeout, Millis in
     }
 }
 
+std::vector<std::string> environmentWith(const EnvironmentChanges& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!changes.contains(text.substr(0, text.find('=')))) {
+            entries.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            entries.push_back(name + "=" + *value);
+        }
+    }
+    return entries;
+}
+
 VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(height) {
     int ready[2];
     if (pipe(ready) != 0) {
@@ -276,19 +292,9 @@ const char* const WESTON_CONFIG = "[core]\n"
                                   "[input-method]\n"
                                   "path=\n";
 
-pid_t startProgram(const std::vector<std::string>& argv,
-                   const std::map<std::string, std::string>& environment,
+pid_t startProgram(const std::vector<std::string>& argv, const EnvironmentChanges& environment,
                    const std::filesystem::path& log) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!environment.contains(text.substr(0, text.find('=')))) {
-            entries.push_back(text);
-        }
-    }
-    for (auto& [name, value] : environment) {
-        entries.push_back(name + "=" + value);
-    }
+    std::vector<std::string> entries = environmentWith(environment);
     std::vector<char*> envp;
     for (auto& entry : entries) {
         envp.push_back(entry.data());
@@ -406,7 +412,7 @@ void DesktopRun::start(const VirtualDisplay& display) {
     std::filesystem::create_directory(root_ / "run");
     std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
     std::filesystem::create_directory(root_ / "home");
-    const std::map<std::string, std::string> environment = {
+    const EnvironmentChanges environment = {
         {"DISPLAY", display.name()},
         {"XDG_RUNTIME_DIR", (root_ / "run").string()},
         {"HOME", (root_ / "home").string()},
@@ -539,7 +545,7 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options)
         options.prepare(workDir_);
     }
 
-    std::map<std::string, std::optional<std::string>> changes = {
+    EnvironmentChanges changes = {
         {"SDL_VIDEODRIVER", std::nullopt},
         {"WAYLAND_DISPLAY", std::nullopt},
         {"DISPLAY", display ? std::optional(display->name()) : std::nullopt},
@@ -561,18 +567,7 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options)
     for (auto& [name, value] : options.environment) {
         changes[name] = value;
     }
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!changes.contains(text.substr(0, text.find('=')))) {
-            environment.push_back(text);
-        }
-    }
-    for (auto& [name, value] : changes) {
-        if (value) {
-            environment.push_back(name + "=" + *value);
-        }
-    }
+    std::vector<std::string> environment = environmentWith(changes);
     if (!options.xResources.empty() && display != nullptr) {
         Display* x = display->connection();
         XChangeProperty(x, DefaultRootWindow(x), atom(x, "RESOURCE_MANAGER"), XA_STRING, 8,

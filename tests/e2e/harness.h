@@ -71,6 +71,11 @@ struct Picture {
 bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(5000),
                Millis interval = Millis(5));
 
+// Variables to set (a value) or remove (nullopt) on top of an environment.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+// This process's environment with `changes` made, as "NAME=value" entries.
+std::vector<std::string> environmentWith(const EnvironmentChanges& changes);
+
 // A private Xvfb on a free display, `-nolisten tcp`, with one connection of the harness.
 class VirtualDisplay {
   public:
@@ -106,8 +111,8 @@ struct GameOptions {
     std::function<void(const std::filesystem::path&)> prepare;
     // SDL_AUDIODRIVER; "disk" writes the samples to audioFile().
     std::string audioDriver = "dummy";
-    // Variables to set (a value) or remove (nullopt) on top of the test's own environment.
-    std::map<std::string, std::optional<std::string>> environment;
+    // On top of the test's own environment.
+    EnvironmentChanges environment;
     std::filesystem::path binary = WARRENS_BINARY;
     // Put on the screen's RESOURCE_MANAGER property before the start (as xrdb does); none
     // when empty.

@@ -1,5 +1,7 @@
 #include "wine.h"
 
+#include "harness.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,27 +11,13 @@
 #include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 namespace e2e {
 
 namespace {
 
 // Runs `argv` with `environment` on top of ours and waits for it; true when it succeeded.
-bool run(std::vector<std::string> argv,
-         const std::map<std::string, std::optional<std::string>>& environment) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!environment.contains(text.substr(0, text.find('=')))) {
-            entries.push_back(text);
-        }
-    }
-    for (const auto& [name, value] : environment) {
-        if (value) {
-            entries.push_back(name + "=" + *value);
-        }
-    }
+bool run(std::vector<std::string> argv, const EnvironmentChanges& environment) {
+    std::vector<std::string> entries = environmentWith(environment);
     std::vector<char*> envp;
     for (auto& entry : entries) {
         envp.push_back(entry.data());
