@@ -197,6 +197,15 @@ std::vector<std::string> environmentWith(const EnvironmentChanges& changes) {
     return entries;
 }
 
+std::vector<char*> execList(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (std::string& text : texts) {
+        list.push_back(text.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
 VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(height) {
     int ready[2];
     if (pipe(ready) != 0) {
@@ -295,16 +304,9 @@ const char* const WESTON_CONFIG = "[core]\n"
 pid_t startProgram(const std::vector<std::string>& argv, const EnvironmentChanges& environment,
                    const std::filesystem::path& log) {
     std::vector<std::string> entries = environmentWith(environment);
-    std::vector<char*> envp;
-    for (auto& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<std::string> words = argv;
+    std::vector<char*> envp = execList(entries);
+    std::vector<char*> args = execList(words);
     const pid_t pid = fork();
     if (pid < 0) {
         fail("fork");
@@ -576,22 +578,17 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options)
                         static_cast<int>(options.xResources.size()));
         XSync(x, False);
     }
-    std::vector<char*> envp;
-    for (auto& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = execList(environment);
     const std::string binary = options.binary.string();
     const std::string work = workDir_.string();
     const std::string errors = (root_ / "stderr.txt").string();
     const std::string output = (root_ / "stdout.txt").string();
-    std::vector<char*> argv;
-    std::string wine = "wine";
+    std::vector<std::string> words;
     if (options.underWine) {
-        argv.push_back(wine.data());
+        words.emplace_back("wine");
     }
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    argv.push_back(nullptr);
+    words.push_back(binary);
+    std::vector<char*> argv = execList(words);
 
     startedAt_ = Clock::now();
     pid_ = fork();

@@ -75,6 +75,9 @@ bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(5
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 // This process's environment with `changes` made, as "NAME=value" entries.
 std::vector<std::string> environmentWith(const EnvironmentChanges& changes);
+// The texts as the null-terminated list of pointers that exec and spawn take; valid while the
+// texts are.
+std::vector<char*> execList(std::vector<std::string>& texts);
 
 // A private Xvfb on a free display, `-nolisten tcp`, with one connection of the harness.
 class VirtualDisplay {

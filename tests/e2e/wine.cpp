@@ -18,16 +18,8 @@ namespace {
 // Runs `argv` with `environment` on top of ours and waits for it; true when it succeeded.
 bool run(std::vector<std::string> argv, const EnvironmentChanges& environment) {
     std::vector<std::string> entries = environmentWith(environment);
-    std::vector<char*> envp;
-    for (auto& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (auto& arg : argv) {
-        args.push_back(arg.data());
-    }
-    args.push_back(nullptr);
+    std::vector<char*> envp = execList(entries);
+    std::vector<char*> args = execList(argv);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
         return false;
