@@ -10,8 +10,9 @@ packages=(
     libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev libwayland-dev
     fontconfig fonts-arphic-ukai
 )
-# The Windows edition and its packages (scripts/windows-packages.sh); the tests build them too.
-windows=(g++-mingw-w64-x86-64-posix nsis)
+# The Windows edition and its packages (scripts/windows-packages.sh), with the Kai face it carries;
+# the tests build them too.
+windows=(g++-mingw-w64-x86-64-posix nsis python3-fonttools)
 for option in "$@"; do
     case "$option" in
     --tests)
