@@ -19,7 +19,7 @@ for option in "$@"; do
         packages+=(
             googletest libgtest-dev
             xvfb libx11-dev libxtst-dev libxdamage-dev
-            dpkg-dev file desktop-file-utils appstream man-db
+            dpkg-dev file desktop-file-utils appstream man-db lintian
             weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri openbox wmctrl
             "${windows[@]}" wine wine64
             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
@@ -48,8 +48,9 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"
-sudo=()
-[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# sudo clears the environment, so the front end is named on its command line: otherwise debconf
+# looks for a terminal to ask on and warns for each package that has none.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+[[ $(id -u) -ne 0 ]] && as_root=(sudo DEBIAN_FRONTEND=noninteractive)
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -139,6 +139,22 @@ fs::path buildPackage(const fs::path& into, std::string& why) {
     return found[0];
 }
 
+// A gzip file's contents; empty when it cannot be read.
+std::string readGzip(const fs::path& path) {
+    std::string text;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) {
+        return text;
+    }
+    char buffer[4096];
+    int got = 0;
+    while ((got = gzread(file, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, got);
+    }
+    gzclose(file);
+    return got < 0 ? std::string() : text;
+}
+
 std::string controlField(const fs::path& package, const std::string& field) {
     return trimmed(run({"dpkg-deb", "-f", package.string(), field}).output);
 }
@@ -367,11 +383,12 @@ TEST(Package, DeclaresItselfAndHoldsTheGameWithItsDesktopFiles) {
         files.insert(path + " " + mode);
     }
     std::vector<std::string> wanted = {
-        "./usr/bin/warrens -rwxr-xr-x",
+        "./usr/games/warrens -rwxr-xr-x",
         "./usr/share/applications/" + APP_ID + ".desktop -rw-r--r--",
         "./usr/share/metainfo/" + APP_ID + ".metainfo.xml -rw-r--r--",
         "./usr/share/man/man6/warrens.6.gz -rw-r--r--",
         "./usr/share/doc/warrens/copyright -rw-r--r--",
+        "./usr/share/doc/warrens/changelog.gz -rw-r--r--",
     };
     for (const char* size : {"16", "32", "48", "64", "128", "256"}) {
         wanted.push_back(std::string("./usr/share/icons/hicolor/") + size + "x" + size + "/apps/" +
@@ -380,6 +397,42 @@ TEST(Package, DeclaresItselfAndHoldsTheGameWithItsDesktopFiles) {
     for (const std::string& file : wanted) {
         EXPECT_TRUE(files.contains(file)) << file;
     }
+}
+
+// Debian's own checker, errors, warnings and notes alike; it reads the hardening flags, the
+// sections left in the program, the contacts, the description's lines and the changelog.
+TEST(Package, PassesLintianWithoutAnyRemark) {
+    ScratchDir scratch;
+    std::string why;
+    const fs::path package = buildPackage(scratch.path, why);
+    ASSERT_FALSE(package.empty()) << why;
+    const std::vector<std::string> argv = {"lintian", "--display-info", "--fail-on",
+                                           "error,warning,info", package.string()};
+    // Its own scratch files go with ours.
+    const Ran ran = run(argv, {}, {{"TMPDIR", scratch.path.string()}});
+    EXPECT_EQ(ran.status, 0) << describe(argv, ran);
+    EXPECT_EQ(ran.output, "") << describe(argv, ran);
+}
+
+// The changelog's newest entry is this version, in Debian's format, signed by the maintainer
+// the package names: lintian checks the format but not that it is the package's own entry.
+TEST(Package, ChangelogOpensWithThisVersionSignedByItsMaintainer) {
+    ScratchDir scratch;
+    std::string why;
+    const fs::path package = buildPackage(scratch.path, why);
+    ASSERT_FALSE(package.empty()) << why;
+    const fs::path root = scratch.path / "root";
+    ASSERT_EQ(run({"dpkg-deb", "-x", package.string(), root.string()}).status, 0);
+    const std::string changelog = readGzip(root / "usr/share/doc/warrens/changelog.gz");
+    ASSERT_FALSE(changelog.empty());
+
+    const std::string firstLine = changelog.substr(0, changelog.find('\n'));
+    EXPECT_EQ(firstLine.rfind("warrens (" + std::string(WARRENS_VERSION) + ") ", 0), 0u)
+        << firstLine;
+    const std::string maintainer = controlField(package, "Maintainer");
+    EXPECT_NE(maintainer.find(" <"), std::string::npos) << "not 'name <address>': " << maintainer;
+    // The first entry's trailer: " -- name <address>  date".
+    EXPECT_EQ(between(changelog, "\n -- ", ">"), maintainer.substr(0, maintainer.size() - 1));
 }
 
 // Each icon is the figure enlarged by a whole factor (or every second pixel of it at 16),
@@ -439,7 +492,7 @@ TEST(InstalledPackage, PassesTheValidatorsAndStartsToItsMenu) {
     const fs::path desktopFile = installed / ("usr/share/applications/" + APP_ID + ".desktop");
     const fs::path metainfoFile = installed / ("usr/share/metainfo/" + APP_ID + ".metainfo.xml");
     const fs::path manPage = installed / "usr/share/man/man6/warrens.6.gz";
-    const fs::path binary = installed / "usr/bin/warrens";
+    const fs::path binary = installed / "usr/games/warrens";
 
     // Validators: silent and successful, warnings included.
     const std::vector<std::vector<std::string>> validators = {
@@ -459,10 +512,11 @@ TEST(InstalledPackage, PassesTheValidatorsAndStartsToItsMenu) {
         }
     }
 
-    // The pieces name one another: the menu starts the installed program and finds the icon,
+    // The pieces name one another: the menu starts the installed program (found in the games'
+    // directory that Debian puts on every user's PATH) and finds the icon,
     // the software centre finds the menu entry and the program, and the versions agree.
     std::map<std::string, std::string> entry = desktopEntry(desktopFile);
-    EXPECT_EQ(access((installed / ("usr/bin/" + entry["Exec"])).c_str(), X_OK), 0)
+    EXPECT_EQ(access((installed / ("usr/games/" + entry["Exec"])).c_str(), X_OK), 0)
         << "Exec=" << entry["Exec"];
     for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
         EXPECT_TRUE(fs::exists(installed / ("usr/share/icons/hicolor/" + std::string(size) +
