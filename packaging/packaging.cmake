@@ -80,7 +80,8 @@ if(TARGET package_e2e_tests)
         WARRENS_CPACK="${CMAKE_CPACK_COMMAND}"
         WARRENS_APP_ID="${WARRENS_APP_ID}"
         WARRENS_VERSION="${PROJECT_VERSION}"
-        WARRENS_FIGURE_FILE="${figureFile}")
+        WARRENS_FIGURE_FILE="${figureFile}"
+        WARRENS_README="${PROJECT_SOURCE_DIR}/README.md")
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -529,6 +529,25 @@ TEST(InstalledPackage, PassesTheValidatorsAndStartsToItsMenu) {
     EXPECT_EQ(between(metainfo, "<binary>", "</binary>"), entry["Exec"]);
     EXPECT_EQ(between(metainfo, "<release version=\"", "\""), WARRENS_VERSION);
 
+    // Without a display, the line the game writes is the one the man page and the README
+    // quote. An empty variable counts as unset.
+    {
+        const std::vector<std::string> argv = {binary.string()};
+        const Ran ran = run(argv, scratch.path,
+                            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+        EXPECT_EQ(ran.status, 1) << describe(argv, ran);
+        const std::string opening = "warrens: cannot open the game window: ";
+        ASSERT_EQ(ran.errors.rfind(opening, 0), 0u) << describe(argv, ran);
+        ASSERT_EQ(ran.errors.find('\n'), ran.errors.size() - 1) << describe(argv, ran);
+        const std::string cause =
+            ran.errors.substr(opening.size(), ran.errors.size() - 1 - opening.size());
+        const std::string page = readGzip(manPage);
+        EXPECT_NE(page.find('"' + trimmed(opening) + '"'), std::string::npos) << page;
+        EXPECT_NE(page.find('"' + cause + '"'), std::string::npos) << cause << "\n" << page;
+        EXPECT_NE(readAll(WARRENS_README).find('`' + opening + cause + '`'), std::string::npos)
+            << cause;
+    }
+
     // The installed game on a first run: a white screen, the blue box beside the first row.
     {
         GameOptions options;
