@@ -369,8 +369,14 @@ TEST(Package, DeclaresItselfAndHoldsTheGameWithItsDesktopFiles) {
                                "libfontconfig1", "fontconfig", "fonts-arphic-ukai"}) {
         EXPECT_TRUE(depends.contains(needed)) << needed;
     }
+    // The README's account of the package names every one of them.
+    const std::string readme =
+        between(readAll(WARRENS_README), "## Installing the package", "\n## ");
+    ASSERT_FALSE(readme.empty());
     for (const std::string& name : depends) {
         EXPECT_TRUE(installedOnMachine(name)) << "not an installed package here: " << name;
+        EXPECT_NE(readme.find('`' + name + '`'), std::string::npos)
+            << "the README does not name the dependency " << name;
     }
 
     // Every file and directory root's, under /usr, and these among them.
