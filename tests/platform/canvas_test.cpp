@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/canvas.h"
@@ -119,6 +120,62 @@ TEST_F(CanvasTest, DamageIsTheUnionSinceTheLastCall) {
     EXPECT_TRUE(canvasTakeDamage().right < 0);
     canvasFillRect(50, 50, 50, 50);
     EXPECT_TRUE(sameRect(canvasTakeDamage(), {50, 50, 50, 50}));
+}
+
+// A rectangle is empty once its right edge passes left of its left one, or its bottom above its
+// top, either alone; a single pixel is not empty. An empty one adds nothing to a union, on
+// either side, wherever its corners lie.
+TEST(CanvasRects, EmptinessAndUnionHoldAtEveryEdge) {
+    const CanvasRect none{};
+    const CanvasRect noWidth{50, 5, 49, 90};  // tall, but no column
+    const CanvasRect noHeight{5, 50, 90, 49}; // wide, but no row
+    const CanvasRect pixel{7, 7, 7, 7};
+    const CanvasRect block{10, 20, 12, 24};
+    const CanvasRect far{100, 5, 101, 6};
+    const struct {
+        CanvasRect rect;
+        bool empty;
+    } emptiness[] = {
+        {none, true}, {noWidth, true}, {noHeight, true}, {pixel, false}, {block, false}};
+    for (const auto& c : emptiness) {
+        EXPECT_EQ(isEmptyRect(c.rect), c.empty)
+            << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom;
+    }
+    const struct {
+        const char* what;
+        CanvasRect a, b, united;
+    } unions[] = {
+        {"both empty", none, noWidth, none},      {"empty first", noWidth, block, block},
+        {"empty second", block, noHeight, block}, {"apart", block, far, {10, 5, 101, 24}},
+        {"inside", block, pixel, {7, 7, 12, 24}}, {"the same", pixel, pixel, pixel},
+    };
+    for (const auto& c : unions) {
+        const CanvasRect united = unitedRect(c.a, c.b);
+        if (isEmptyRect(c.united)) {
+            EXPECT_TRUE(isEmptyRect(united)) << c.what;
+        } else {
+            EXPECT_TRUE(sameRect(united, c.united)) << c.what;
+        }
+    }
+}
+
+// The ring is a pixel wide: a rectangle of one or two pixels across (or down) is all ring,
+// from three on it has an inside of the fill colour.
+TEST_F(CanvasTest, ARectangleTooThinForAnInsideIsAllRing) {
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {2, 6}, {6, 2}, {3, 3}, {3, 6}, {6, 3}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        canvasReset();
+        canvasSetFillColor(MENU_BLUE);
+        canvasSetLineColor(RED);
+        canvasFillRect(100, 200, 100 + size.width - 1, 200 + size.height - 1);
+        const int inside = std::max(size.width - 2, 0) * std::max(size.height - 2, 0);
+        EXPECT_EQ(countWholeCanvas(MENU_BLUE), inside);
+        EXPECT_EQ(countWholeCanvas(RED), size.width * size.height - inside);
+        EXPECT_EQ(countWholeCanvas(BLACK), CANVAS_WIDTH * CANVAS_HEIGHT - size.width * size.height);
+    }
 }
 
 TEST_F(CanvasTest, RowsExposeThePicture) {

@@ -101,6 +101,8 @@ TEST(BmpTest, RejectsMalformedPicturesSafely) {
         {"pixels past the end", [](Bytes& b) { setU32(b, 10, 0xFFFFFFF0u); }},
         {"pixels inside the header", [](Bytes& b) { setU32(b, 10, 20); }},
         {"header too short", [](Bytes& b) { setU32(b, 14, 12); }},
+        {"header a byte short", [](Bytes& b) { setU32(b, 14, 39); }},
+        {"pixels a byte into the header", [](Bytes& b) { setU32(b, 10, 53); }},
         {"header past the end", [](Bytes& b) { setU32(b, 14, 0xFFFFFFFFu); }},
     };
     const Bytes good = makeBmp(3, 2, SMALL);
@@ -115,6 +117,30 @@ TEST(BmpTest, RejectsMalformedPicturesSafely) {
     for (std::size_t length = 0; length < good.size(); ++length) {
         IMAGE picture;
         EXPECT_FALSE(decodeBmp(std::span(good).first(length), picture)) << length;
+    }
+}
+
+// Sides up to 32768 pixels are read, one more is refused, however much data there is.
+TEST(BmpTest, SidesUpToTheLimitAreReadAndOneMoreIsNot) {
+    const struct {
+        int width, height;
+        bool topDown, read;
+    } cases[] = {
+        {32768, 1, false, true},  {32769, 1, false, false}, {1, 32768, false, true},
+        {1, 32769, false, false}, {1, 32768, true, true},   {1, 32769, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << (c.topDown ? " top-down" : ""));
+        std::vector<Color> pixels(static_cast<std::size_t>(c.width) * c.height, 0x123456);
+        pixels.back() = WHITE;
+        IMAGE picture;
+        ASSERT_EQ(decodeBmp(makeBmp(c.width, c.height, pixels, c.topDown), picture), c.read);
+        if (c.read) {
+            EXPECT_EQ(picture.width, c.width);
+            EXPECT_EQ(picture.height, c.height);
+            EXPECT_EQ(picture.pixels, pixels);
+        }
     }
 }
 
@@ -168,6 +194,11 @@ TEST(LoadImageTest, SizeFollowsTheRequestTheImageAndResize) {
         {5, 5, 6, 4, true, 6, 4},  // resize to the asked size
         {5, 5, 0, 0, true, 3, 2},  // resize to the picture's own
         {6, 4, 6, 4, true, 6, 4},  // resize to the size it has
+        {5, 0, 6, 4, false, 6, 4}, // no rows: empty, so the asked size
+        {0, 5, 0, 0, false, 3, 2}, // no columns: empty, so the picture's
+        // A side asked below 1 counts as not asked.
+        {0, 0, -6, -4, false, 3, 2},
+        {5, 5, -1, 4, true, 3, 4},
     };
     const Bytes bmp = makeBmp(3, 2, SMALL);
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // area filter that scales down and the whole-factor scale-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -38,6 +39,34 @@ TEST(FitPicture, KeepsTheCanvasWhereItFitsAndScalesItToFitWhereNot) {
         const PictureSize fit = fitPicture(CANVAS, {c.areaWidth, c.areaHeight}, c.density);
         EXPECT_EQ(fit.width, c.width) << c.areaWidth << "x" << c.areaHeight << " @" << c.density;
         EXPECT_EQ(fit.height, c.height) << c.areaWidth << "x" << c.areaHeight << " @" << c.density;
+    }
+}
+
+// Each side of each limit: room exactly or a pixel short, for the picture and for twice it; the
+// rounding of the side that follows; areas at the smallest and of an unknown side.
+TEST(FitPicture, EachLimitIsExactOnBothSides) {
+    const struct {
+        PictureSize picture, area;
+        int density;
+        PictureSize shown;
+    } cases[] = {
+        {CANVAS, {1400, 819}, 1, {1398, 819}},   // a row short: 1398.3 columns
+        {CANVAS, {2800, 1640}, 2, {2800, 1640}}, // room for twice, exactly
+        {CANVAS, {2800, 1639}, 2, {1400, 820}},  // twice, a row short
+        {CANVAS, {35, 100}, 1, {35, 21}},        // 20.5 rows: a half rounds up
+        {CANVAS, {100, 7}, 1, {12, 7}},          // 11.95 columns
+        {CANVAS, {1, 1}, 1, {1, 1}},
+        {CANVAS, {1920, 0}, 1, {1400, 820}}, // the height unknown
+        // However thin the picture, it is shown at least a pixel thick.
+        {{1000, 1}, {10, 10}, 1, {10, 1}},
+        {{1, 1000}, {10, 10}, 1, {1, 10}},
+    };
+    for (const auto& c : cases) {
+        const PictureSize fit = fitPicture(c.picture, c.area, c.density);
+        SCOPED_TRACE(testing::Message() << c.picture.width << "x" << c.picture.height << " in "
+                                        << c.area.width << "x" << c.area.height);
+        EXPECT_EQ(fit.width, c.shown.width);
+        EXPECT_EQ(fit.height, c.shown.height);
     }
 }
 
@@ -83,6 +112,17 @@ class ScalingTest : public testing::Test {
 
 int channel(Color color, int shift) {
     return static_cast<int>(color >> shift & 0xFF);
+}
+
+// Whole factors of a finite density only: just short of three times, and three times.
+TEST(DesktopScale, CountsOnlyWholeFactorsOfAFiniteDensity) {
+    const struct {
+        float dpi;
+        int scale;
+    } cases[] = {{287, 2}, {288, 3}, {INFINITY, 1}, {NAN, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(desktopScale(c.dpi, nullptr, nullptr), c.scale) << c.dpi;
+    }
 }
 
 TEST_F(ScalingTest, HalvingACheckerboardGivesEvenGrey) {
@@ -147,6 +187,7 @@ TEST_F(ScalingTest, TheAreaAChangeReachesHoldsEveryShownPixelItChanges) {
         {{1311, 768}, {700, 400, 700, 400}},   {{1311, 768}, {0, 0, 0, 0}},
         {{1311, 768}, {1399, 819, 1399, 819}}, {{1311, 768}, {500, 70, 520, 90}},
         {{617, 361}, {13, 29, 13, 30}},        {{2800, 1640}, {700, 400, 701, 400}},
+        {{1311, 768}, {-10, -10, 1409, 829}},  {{2800, 1640}, {1395, 815, 1500, 900}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size.width);

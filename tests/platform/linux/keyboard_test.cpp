@@ -168,6 +168,48 @@ TEST_F(Keys, ALoopAskingAKeyTwicePerPassStillReachesAPendingTap) {
     EXPECT_LT(millisSince(start), 1000);
 }
 
+// The loop may sleep at the second ask of a key in a round; while a tap waits for a key it
+// does not ask, one pass later. Either way the tap it waits for ends the sleep at once.
+TEST_F(Keys, AnIdleLoopSleepsAtItsSecondPassOrWithATapPendingItsThird) {
+    for (bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "a tap pending" : "no tap pending");
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        resetKeys();
+        if (pending) {
+            deliver(keyDown(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+        }
+        auto tap = pushLater(200ms, keyDown(SDLK_s, SDL_SCANCODE_S));
+        auto tapAgain = pushLater(3000ms, keyDown(SDLK_s, SDL_SCANCODE_S), 1000ms);
+        auto start = TestClock::now();
+        EXPECT_EQ(passesUntilS(), pending ? 3 : 2);
+        EXPECT_GE(millisSince(start), 150);
+        EXPECT_EQ(keyTapped(KEY_ESC), pending);
+    }
+}
+
+// Codes 1 to 255 are marked and tapped; 0 and codes past the table are never marked, and
+// marking them leaves the table and the idle rule as they were.
+TEST_F(Keys, EveryCodeOfTheTableIsMarkedAndNoOther) {
+    // A second ask of an unmarked code may sleep: a fault here must not wait for good.
+    auto rescue = rescueAfter(3000ms);
+    for (int code : {1, KEY_SLOTS - 1}) {
+        markKey(code);
+        EXPECT_TRUE(keyTapped(code)) << code;
+        EXPECT_FALSE(keyTapped(code)) << code;
+    }
+    for (int code : {-1, 0, KEY_SLOTS}) {
+        markKey(code);
+        EXPECT_FALSE(keyTapped(code)) << code;
+    }
+    resetKeys();
+    markKey(0);
+    markKey(KEY_SLOTS);
+    // Counted as waiting, such a mark would keep an idle loop up for a pass more.
+    auto tap = pushLater(200ms, keyDown(SDLK_s, SDL_SCANCODE_S));
+    auto tapAgain = pushLater(3000ms, keyDown(SDLK_s, SDL_SCANCODE_S), 1000ms);
+    EXPECT_EQ(passesUntilS(), 2);
+}
+
 TEST_F(Keys, KeyCodesOutsideTheTableAreNeverTapped) {
     for (int code : {-1, 0, 256, 100000}) {
         EXPECT_FALSE(keyTapped(code)) << code;

@@ -22,6 +22,9 @@ TEST(XResources, XftDpiIsReadFromItsOwnLineAndNothingElse) {
         {"Xft.dpi:\t192dpi\n", 0},
         {"Xft.dpi:\t-192\n", 0},
         {"Xft.dpi:\n", 0},
+        {"Xft.dpi:\t0.5\n", 0.5f}, // below 1 still counts
+        {"Xft.dpi:\tinf\n", 0},
+        {"Xft.dpi:\t192\nXft.dpi:\tlarge\n", 0}, // the last one counts, even unreadable
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xftDpiOf(c.resources), c.dpi) << c.resources;
