@@ -2,6 +2,7 @@
 // area filter that scales down and the whole-factor scale-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -210,6 +211,40 @@ TEST_F(ScalingTest, TheAreaAChangeReachesHoldsEveryShownPixelItChanges) {
         // Not much more than needed either: every reached pixel changed.
         EXPECT_EQ(insideChanged,
                   (reached.right - reached.left + 1) * (reached.bottom - reached.top + 1));
+    }
+}
+
+// The window asks for the changed part of a row only: any span of a shown row, starting or
+// ending inside a canvas pixel or not, is that span of the whole row. The picture has plain
+// parts, rows alike across a band and rows that differ, each computed its own way.
+TEST_F(ScalingTest, AnySpanOfARowIsThatSpanOfTheWholeRow) {
+    paint(WHITE, 0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1);
+    for (int x = 100; x < 700; x += 7) {
+        paint(static_cast<Color>(x * 0x010305) & 0xFFFFFF, x, 0, x + 2, CANVAS_HEIGHT - 1);
+    }
+    for (int y = 300; y < 500; ++y) {
+        for (int x = 800 + y % 2; x < 1300; x += 2) {
+            paint(RED, x, y, x, y);
+        }
+    }
+    for (const PictureSize size : {PictureSize{1311, 768}, PictureSize{617, 361},
+                                   PictureSize{2800, 1640}, PictureSize{4200, 2460}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        const std::vector<Color> whole = shownPicture(size);
+        const int w = size.width;
+        const struct {
+            int left, right;
+        } spans[] = {{0, w - 1},     {1, w - 2},         {2, 4},
+                     {w / 3, w / 3}, {w / 2 - 1, w - 1}, {w - 1, w - 1}};
+        for (const int y : {0, size.height * 2 / 5, size.height / 2, size.height - 1}) {
+            for (const auto& span : spans) {
+                std::vector<Color> part(static_cast<std::size_t>(span.right - span.left + 1));
+                shownRow(y, span.left, span.right, part.data());
+                const auto from = whole.begin() + static_cast<std::ptrdiff_t>(y) * w + span.left;
+                EXPECT_TRUE(std::equal(part.begin(), part.end(), from))
+                    << "row " << y << " from " << span.left << " to " << span.right;
+            }
+        }
     }
 }
 
