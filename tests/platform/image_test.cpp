@@ -170,6 +170,7 @@ TEST(StretchTest, AveragesTheAreaEachPixelCovers) {
          {BLACK, BLACK, WHITE, WHITE, WHITE, WHITE, BLACK, BLACK}},
         {"stripes halved to grey", {4, 2, stripes}, 2, 1, {0x808080, 0x808080}},
         {"three into two", {3, 1, {BLACK, 0x0000FF, WHITE}}, 2, 1, {0x000055, 0xAAAAFF}},
+        {"two into three", {2, 1, {BLACK, WHITE}}, 3, 1, {BLACK, 0x808080, WHITE}}, // a straddler
     };
     for (const Case& c : cases) {
         IMAGE image{c.width, c.height,
