@@ -289,39 +289,39 @@ void clearStaleTemporaries(const std::string& path) {
     }
     const std::wstring folder = folderOf(target);
     const std::wstring file = target.substr(folder.size());
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((temporaryStem(target) + L".*-*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
     Handle folderHandle;
     folderHandle.value = CreateFileW(folder.empty() ? L"." : folder.c_str(), 0,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION folderInformation{};
     const std::wstring folderPath = finalPath(folderHandle.value);
-    if (folderHandle.value != INVALID_HANDLE_VALUE && !folderPath.empty() &&
-        GetFileInformationByHandle(folderHandle.value, &folderInformation) != 0) {
-        // Only names of this volume are worth opening: a folder full of look-alikes costs a
-        // glance at each name, not an open.
-        const std::wstring volume =
-            L"~" + file + L"." + std::to_wstring(folderInformation.dwVolumeSerialNumber) + L"-";
-        const Owners owners = ownOwners();
-        do {
-            const std::wstring name = found.cFileName;
-            if (name.compare(0, volume.size(), volume) != 0) {
-                continue;
-            }
-            Handle candidate;
-            candidate.value = CreateFileW(
-                (folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
-                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-            if (candidate.value != INVALID_HANDLE_VALUE &&
-                isLeftover(candidate.value, name, file, folderPath, owners)) {
-                // Through the handle that was checked, so no other file can take its place.
-                setDeletePending(candidate.value, true);
-            }
-        } while (FindNextFileW(search, &found) != 0);
+    if (folderHandle.value == INVALID_HANDLE_VALUE || folderPath.empty() ||
+        GetFileInformationByHandle(folderHandle.value, &folderInformation) == 0) {
+        return;
     }
+    // Only names of this volume are looked at: a folder full of look-alikes costs the search,
+    // not an open for each.
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW(
+        (temporaryStem(target) + L"." + std::to_wstring(folderInformation.dwVolumeSerialNumber) +
+         L"-*.tmp")
+            .c_str(),
+        FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const Owners owners = ownOwners();
+    do {
+        const std::wstring name = found.cFileName;
+        Handle candidate;
+        candidate.value = CreateFileW(
+            (folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (candidate.value != INVALID_HANDLE_VALUE &&
+            isLeftover(candidate.value, name, file, folderPath, owners)) {
+            // Through the handle that was checked, so no other file can take its place.
+            setDeletePending(candidate.value, true);
+        }
+    } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
 }
