@@ -85,6 +85,12 @@ const LoadCase LOAD_CASES[] = {
      utf16("[Settings]\r\nlanguage=1\r\nbgm=\"1\"\r\nrandom map=0\r\n", true)},
     {"utf-16, changed", utf16("[Settings]\nlanguage=5\n"), 0, 0, 0,
      utf16("[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n")},
+    // A header needs its closing bracket, and nothing after it counts.
+    {"headers as Windows reads them",
+     "  [ Settings ]  mine\nlanguage=1\n[Settings\nrandom map=3\n[Other\nbgm=1\n", 1, 3, 1,
+     "  [ Settings ]  mine\nlanguage=1\n[Settings\nrandom map=3\n[Other\nbgm=1\n"},
+    {"a key twice: the first counts", "[Settings]\nlanguage=1\nlanguage=0\nbgm=0\nbgm=1\n", 1, 0, 0,
+     "[Settings]\nlanguage=1\nlanguage=0\nbgm=0\nbgm=1\nrandom map=0\n"},
     {"keys of a later section", "[Settings]\nlanguage=1\n[Later]\nbgm=1\nrandom map=4\n", 1, 0, 0,
      "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n[Later]\nbgm=1\nrandom map=4\n"},
     {"byte-order mark", "\xEF\xBB\xBF[Settings]\nlanguage=1\n", 1, 0, 0,
