@@ -32,8 +32,8 @@ if [[ $(id -u) == 0 ]]; then
     chmod 755 "$scratch"
     for tests in files_tests replacement_tests "shell_tests --gtest_filter=SettingsFile*"; do
         # shellcheck disable=SC2086 # the filter is meant to split off
-        setpriv --reuid=65534 --regid=65534 --clear-groups \
-            env HOME="$scratch/home" TMPDIR="$scratch/home" "$scratch"/$tests --gtest_brief=1
+        (cd "$scratch/home" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+            env HOME="$scratch/home" TMPDIR="$scratch/home" "$scratch"/$tests --gtest_brief=1)
     done
 fi
 ctest --test-dir build-windows --label-regex unit --output-on-failure --parallel "$jobs"
