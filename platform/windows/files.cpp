@@ -16,6 +16,10 @@ constexpr auto LARGEST_FILE = static_cast<std::int64_t>(LARGEST_READABLE_FILE);
 
 struct Handle {
     HANDLE value = INVALID_HANDLE_VALUE;
+    Handle() = default;
+    Handle(Handle&& other) noexcept : value(other.value) { other.value = INVALID_HANDLE_VALUE; }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
     ~Handle() {
         if (value != INVALID_HANDLE_VALUE) {
             CloseHandle(value);
@@ -76,36 +80,79 @@ bool setDeletePending(HANDLE file, bool pending) {
                                       sizeof disposition) != 0;
 }
 
-// A new, empty file beside `path`, already bearing its temporary name and marked for deletion,
-// so that the system removes it should the program die before it is complete. It is made under
-// a provisional name first, as its identity is known only once it exists: a kill in that instant
-// leaves an empty file that nothing tells from the player's, and that stays.
-Handle createTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
-    const std::wstring stem = temporaryStem(path);
+// Opens the file for writing, marked for deletion.
+Handle openDoomed(const std::wstring& name, DWORD sharing) {
     Handle file;
-    std::wstring provisional;
+    file.value = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, sharing, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.value != INVALID_HANDLE_VALUE && !setDeletePending(file.value, true)) {
+        CloseHandle(file.value);
+        file.value = INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+// A new file under a provisional name beside `path`, and its identity.
+Handle createProvisional(const std::wstring& path, DWORD flags, std::wstring& provisional,
+                         BY_HANDLE_FILE_INFORMATION& information) {
+    Handle file;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        provisional = stem + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                      std::to_wstring(GetTickCount() + attempt);
-        file.value = CreateFileW(provisional.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        provisional = temporaryStem(path) + L".new-" + std::to_wstring(GetCurrentProcessId()) +
+                      L"-" + std::to_wstring(GetTickCount() + attempt);
+        file.value = CreateFileW(provisional.c_str(), GENERIC_WRITE | DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
         if (file.value != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
             break;
         }
     }
-    if (file.value == INVALID_HANDLE_VALUE) {
-        return file;
+    if (file.value != INVALID_HANDLE_VALUE &&
+        GetFileInformationByHandle(file.value, &information) == 0) {
+        return Handle{};
     }
+    return file;
+}
+
+// A new, empty file beside `path`, already bearing its temporary name and marked for deletion,
+// so that the system removes it should the program die before it is complete. Its identity is
+// known only once it exists, so it is made under a provisional name first, one the system
+// deletes when the handle closes, and given its temporary name as a second link: a kill at any
+// moment leaves nothing or a file the clean-up knows. Where the file system has no links, a
+// file is renamed instead, while no handle holds it so that no sharing rule stands in the way,
+// and a kill in that instant leaves an empty file that nothing tells from the player's, and
+// that stays.
+Handle createTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
+    std::wstring provisional;
     BY_HANDLE_FILE_INFORMATION information{};
-    bool named = GetFileInformationByHandle(file.value, &information) != 0;
-    if (named) {
+    {
+        Handle transient =
+            createProvisional(path, FILE_FLAG_DELETE_ON_CLOSE, provisional, information);
+        if (transient.value == INVALID_HANDLE_VALUE) {
+            return Handle{};
+        }
         temporary = temporaryName(path, information);
-        named = MoveFileExW(provisional.c_str(), temporary.c_str(), 0) != 0;
+        if (CreateHardLinkW(temporary.c_str(), provisional.c_str(), nullptr) != 0) {
+            Handle file = openDoomed(temporary, FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            if (file.value == INVALID_HANDLE_VALUE) {
+                DeleteFileW(temporary.c_str());
+            }
+            return file;
+        }
     }
-    if (!named || !setDeletePending(file.value, true)) {
-        CloseHandle(file.value);
-        file.value = INVALID_HANDLE_VALUE;
-        DeleteFileW((named ? temporary : provisional).c_str());
+    Handle plain = createProvisional(path, 0, provisional, information);
+    if (plain.value == INVALID_HANDLE_VALUE) {
+        return Handle{};
+    }
+    CloseHandle(plain.value);
+    plain.value = INVALID_HANDLE_VALUE;
+    temporary = temporaryName(path, information);
+    if (MoveFileExW(provisional.c_str(), temporary.c_str(), 0) == 0) {
+        DeleteFileW(provisional.c_str());
+        return Handle{};
+    }
+    Handle file = openDoomed(temporary, 0);
+    if (file.value == INVALID_HANDLE_VALUE) {
+        DeleteFileW(temporary.c_str());
     }
     return file;
 }

@@ -2,8 +2,11 @@
 // (a symbolic link, which wine shows as a plain file):
 //   name FILE    prints the name a leftover of FILE's identity would bear beside warrens.ini
 //   clear FILE   clears the leftovers beside the settings file FILE, as a start does
+//   killed FILE MS  replaces FILE over and over with one of two contents until, after MS
+//                milliseconds, the process is ended as a kill would end it
 // FILE is a Linux path, reached through wine's Z: drive.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,6 +14,26 @@
 #include "platform/windows/win32.h"
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "killed") == 0) {
+        static int delay = std::atoi(argv[3]);
+        CreateThread(
+            nullptr, 0,
+            [](void*) -> DWORD {
+                Sleep(static_cast<DWORD>(delay));
+                TerminateProcess(GetCurrentProcess(), 9);
+                return 0;
+            },
+            nullptr, 0, nullptr);
+        std::string path = std::string("Z:") + argv[2];
+        for (char& c : path) {
+            c = c == '/' ? '\\' : c;
+        }
+        // Large enough that a kill often falls inside a write.
+        const std::string contents[] = {std::string(1 << 19, 'a'), std::string(1 << 19, 'b')};
+        for (unsigned i = 0;; ++i) {
+            replaceWholeFile(path, contents[i % 2]);
+        }
+    }
     if (argc != 3) {
         return 2;
     }

@@ -28,4 +28,23 @@ for name in "$link" "~warrens.ini.9-9.tmp"; do
     [[ -L "$folder/game/$name" ]] || { echo "the link $name is gone"; status=1; }
 done
 [[ ! -e "$folder/game/$leftover" ]] || { echo "the leftover $leftover stayed"; status=1; }
+
+# Replacements killed at all moments: the file is always whole, and once the next start has
+# cleared up, nothing is left beside it (wine's file systems have links, so no provisional name
+# can outlive a kill either).
+rm -rf "$folder/game"/* "$folder/game"/.[!.]* "$folder/game"/~*
+for delay in 30 50 70 90 110 130 150 170 190 210; do
+    "${run[@]}" killed "$folder/game/warrens.ini" $delay || true
+    size=$(stat -c %s "$folder/game/warrens.ini")
+    letters=$(tr -d '\n' <"$folder/game/warrens.ini" | tr -s 'ab' | wc -c)
+    [[ $size == 524288 && $letters == 1 ]] || { echo "after a kill at $delay ms the file is not whole"; status=1; }
+    "${run[@]}" clear "$folder/game/warrens.ini"
+    for entry in "$folder/game"/* "$folder/game"/.[!.]* "$folder/game"/~*; do
+        [[ -e "$entry" ]] || continue
+        case "$(basename "$entry")" in
+        warrens.ini) ;;
+        *) echo "$(basename "$entry") left after a kill at $delay ms"; status=1 ;;
+        esac
+    done
+done
 exit $status
