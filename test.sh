@@ -20,6 +20,22 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD
 cmake --build build-windows --parallel "$jobs" --target all windows-packages
 
 ctest --test-dir build-sanitize --label-regex unit --output-on-failure --parallel "$jobs"
+# The settings file's rules once more as a user who is not root, for whom permissions mean what
+# they say: copies of the tests that hold them, run as nobody, in a scratch folder of its own.
+if [[ $(id -u) == 0 ]]; then
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    cp build-sanitize/tests/platform/linux/{files_tests,replacement_tests} \
+        build-sanitize/tests/shell/shell_tests "$scratch"
+    mkdir "$scratch/home"
+    chown 65534:65534 "$scratch/home"
+    chmod 755 "$scratch"
+    for tests in files_tests replacement_tests "shell_tests --gtest_filter=SettingsFile*"; do
+        # shellcheck disable=SC2086 # the filter is meant to split off
+        (cd "$scratch/home" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+            env HOME="$scratch/home" TMPDIR="$scratch/home" "$scratch"/$tests --gtest_brief=1)
+    done
+fi
 ctest --test-dir build-windows --label-regex unit --output-on-failure --parallel "$jobs"
 ctest --test-dir build --label-regex '^e2e$' --output-on-failure
 ctest --test-dir build --label-regex '^e2e-windows$' --output-on-failure

@@ -37,11 +37,13 @@ constexpr std::size_t LARGEST_READABLE_FILE = 1 << 20;
 // not be overwritten either. Never blocks.
 std::optional<std::string> readWholeFile(const std::string& path);
 // Replaces the file's contents so that a crash or a full disk at any moment leaves either the
-// old contents or the new, and no temporary file that outlives the next clearStaleTemporaries;
+// old contents or the new, and no temporary file that outlives the next clearStaleTemporaries
+// (but an empty one, where a kill falls in the instant a temporary file is given its name);
 // false, with the file untouched, when it cannot be written: it is no regular file, or the
 // program may not write to it.
 bool replaceWholeFile(const std::string& path, const std::string& contents);
-// Removes the temporary files that replacements of `path` cut short by a kill have left.
+// Removes the temporary files that replacements of `path` cut short by a kill have left, known
+// as such by more than their names, and nothing else.
 void clearStaleTemporaries(const std::string& path);
 
 // Memory. Makes the pages of [start, start + length) present and writable at one go, instead

@@ -1,35 +1,37 @@
 // The settings file's reader and writer: the line editing is the same on every system, only
-// reading and replacing the file are the front end's.
+// reading and replacing the file are the front end's. A file is read as Windows' profile
+// functions read it: in 8-bit text or, after a byte-order mark, in UTF-16 of either byte order;
+// lines end in CR LF, LF or a CR alone; a value in one pair of matching quotes is what is
+// inside them. A change is written in the file's own encoding, line ends and quoting, and
+// touches nothing but the value it changes.
 #include <algorithm>
 #include <climits>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/front_end.h"
 #include "platform/services.h"
 
 namespace {
 
-// One line of the file: its text and the line end that followed it ("", "\n" or "\r\n").
-struct ProfileLine {
-    std::string text;
-    std::string end;
-};
+const std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+const std::string_view UTF16_LE_MARK = "\xFF\xFE";
+const std::string_view UTF16_BE_MARK = "\xFE\xFF";
 
-// Where a key stands: the index of its line, and where its value begins in that line.
-struct KeyPlace {
-    size_t line;
-    size_t valueStart;
-};
+// A file's text in its own code units: bytes, or UTF-16 units in the machine's order. Names and
+// values the game writes are ASCII, which reads the same in both.
+template <typename Unit> using Text = std::basic_string_view<Unit>;
 
-const std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
-bool isBlank(char c) {
+template <typename Unit> bool isBlank(Unit c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view trim(std::string_view text) {
+template <typename Unit> bool isLineEnd(Unit c) {
+    return c == '\n' || c == '\r';
+}
+
+template <typename Unit> Text<Unit> trim(Text<Unit> text) {
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }
@@ -39,161 +41,258 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
+template <typename Unit> bool sameName(Text<Unit> a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
+    auto lower = [](auto c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
     for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
+        if (lower(static_cast<char32_t>(a[i])) !=
+            lower(static_cast<char32_t>(static_cast<unsigned char>(b[i])))) {
             return false;
         }
     }
     return true;
 }
 
-std::vector<ProfileLine> splitLines(std::string_view contents) {
-    std::vector<ProfileLine> lines;
-    while (!contents.empty()) {
-        size_t newline = contents.find('\n');
-        if (newline == std::string_view::npos) {
-            lines.push_back({std::string(contents), ""});
-            break;
-        }
-        bool crlf = newline > 0 && contents[newline - 1] == '\r';
-        size_t textEnd = crlf ? newline - 1 : newline;
-        lines.push_back({std::string(contents.substr(0, textEnd)), crlf ? "\r\n" : "\n"});
-        contents.remove_prefix(newline + 1);
+// One line: where its text starts and ends, and where the next line starts (after its line end,
+// if it has one).
+struct Line {
+    size_t start;
+    size_t textEnd;
+    size_t next;
+};
+
+template <typename Unit> Line lineAt(Text<Unit> text, size_t start) {
+    size_t end = start;
+    while (end < text.size() && !isLineEnd(text[end])) {
+        ++end;
     }
-    return lines;
+    size_t next = end;
+    if (next < text.size()) {
+        next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+    }
+    return {start, end, next};
 }
 
 // The name inside "[name]", if the line is a section header.
-std::optional<std::string_view> sectionName(std::string_view text) {
-    text = trim(text);
-    if (text.size() < 2 || text.front() != '[') {
+template <typename Unit> std::optional<Text<Unit>> sectionName(Text<Unit> line) {
+    line = trim(line);
+    if (line.size() < 2 || line.front() != '[') {
         return std::nullopt;
     }
-    size_t close = text.find(']');
-    if (close == std::string_view::npos) {
+    size_t close = line.find(Unit(']'));
+    if (close == Text<Unit>::npos) {
         return std::nullopt;
     }
-    return trim(text.substr(1, close - 1));
+    return trim(line.substr(1, close - 1));
 }
 
-bool isComment(std::string_view text) {
-    text = trim(text);
-    return !text.empty() && (text.front() == ';' || text.front() == '#');
+template <typename Unit> bool isComment(Text<Unit> line) {
+    line = trim(line);
+    return !line.empty() && (line.front() == ';' || line.front() == '#');
 }
 
-// The line index of the section's header, and of the line after its last line.
+// Where a section stands: the end of its last line that is not blank (its header, if it has
+// none), and where its key, if asked for and present, has its value.
 struct SectionPlace {
-    size_t header;
-    size_t end;
+    Line lastFilled;
+    std::optional<Line> keyLine;
+    size_t valueStart = 0;
 };
 
-std::optional<SectionPlace> findSection(const std::vector<ProfileLine>& lines,
-                                        std::string_view section) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        auto name = sectionName(lines[i].text);
-        if (!name || !sameName(*name, section)) {
-            continue;
+template <typename Unit>
+std::optional<SectionPlace> findSection(Text<Unit> text, std::string_view section,
+                                        std::string_view key) {
+    size_t at = 0;
+    // The section's header, the first of its name.
+    for (;; at = lineAt(text, at).next) {
+        if (at >= text.size()) {
+            return std::nullopt;
         }
-        size_t end = i + 1;
-        while (end < lines.size() && !sectionName(lines[end].text)) {
-            ++end;
+        Line line = lineAt(text, at);
+        auto name = sectionName(text.substr(line.start, line.textEnd - line.start));
+        if (name && sameName(*name, section)) {
+            break;
         }
-        return SectionPlace{i, end};
     }
-    return std::nullopt;
-}
-
-std::optional<KeyPlace> findKey(const std::vector<ProfileLine>& lines, SectionPlace section,
-                                std::string_view key) {
-    for (size_t i = section.header + 1; i < section.end; ++i) {
-        const std::string& text = lines[i].text;
-        size_t equals = text.find('=');
-        if (equals == std::string::npos || isComment(text)) {
-            continue;
+    SectionPlace place{lineAt(text, at), std::nullopt};
+    for (at = place.lastFilled.next; at < text.size();) {
+        Line line = lineAt(text, at);
+        Text<Unit> content = text.substr(line.start, line.textEnd - line.start);
+        if (sectionName(content)) {
+            break;
         }
-        if (sameName(trim(std::string_view(text).substr(0, equals)), key)) {
-            size_t valueStart = equals + 1;
-            while (valueStart < text.size() && isBlank(text[valueStart])) {
-                ++valueStart;
+        if (!trim(content).empty()) {
+            place.lastFilled = line;
+        }
+        size_t equals = content.find(Unit('='));
+        if (!place.keyLine && equals != Text<Unit>::npos && !isComment(content) &&
+            sameName(trim(content.substr(0, equals)), key)) {
+            place.keyLine = line;
+            place.valueStart = line.start + equals + 1;
+            while (place.valueStart < line.textEnd && isBlank(text[place.valueStart])) {
+                ++place.valueStart;
             }
-            return KeyPlace{i, valueStart};
         }
+        at = line.next;
+    }
+    return place;
+}
+
+// The quote a value is enclosed in, or none.
+template <typename Unit> std::optional<Unit> quoteOf(Text<Unit> value) {
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == '"' || value.front() == '\'')) {
+        return value.front();
     }
     return std::nullopt;
 }
 
-std::vector<ProfileLine> parseLines(std::string_view contents, bool* hadMark) {
-    *hadMark = contents.starts_with(BYTE_ORDER_MARK);
-    if (*hadMark) {
-        contents.remove_prefix(BYTE_ORDER_MARK.size());
+// What a value says: blanks around it and one pair of matching quotes taken away.
+template <typename Unit> Text<Unit> meaningOf(Text<Unit> value) {
+    value = trim(value);
+    if (quoteOf(value)) {
+        value = value.substr(1, value.size() - 2);
     }
-    return splitLines(contents);
+    return value;
 }
 
-int leadingInteger(std::string_view text) {
-    text = trim(text);
+// The decimal integer the value begins with, if it begins with one; what follows it is ignored.
+template <typename Unit> std::optional<int> numberIn(Text<Unit> value) {
+    value = trim(meaningOf(value));
     bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
+    if (!value.empty() && (value.front() == '-' || value.front() == '+')) {
+        negative = value.front() == '-';
+        value.remove_prefix(1);
     }
-    long long value = 0;
-    for (char c : text) {
+    if (value.empty() || value.front() < '0' || value.front() > '9') {
+        return std::nullopt;
+    }
+    long long number = 0;
+    for (Unit c : value) {
         if (c < '0' || c > '9') {
             break;
         }
-        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
+        number = std::min<long long>(number * 10 + (c - '0'), INT_MAX);
     }
-    return static_cast<int>(negative ? -value : value);
+    return static_cast<int>(negative ? -number : number);
+}
+
+template <typename Unit> std::basic_string<Unit> unitsOf(std::string_view ascii) {
+    std::basic_string<Unit> units;
+    for (char c : ascii) {
+        units += static_cast<Unit>(static_cast<unsigned char>(c));
+    }
+    return units;
 }
 
 // The file's own line end, so that added lines look like the others.
-std::string lineEndOf(const std::vector<ProfileLine>& lines) {
-    for (const ProfileLine& line : lines) {
-        if (!line.end.empty()) {
-            return line.end;
-        }
+template <typename Unit> std::basic_string<Unit> lineEndOf(Text<Unit> text) {
+    Line first = lineAt(text, 0);
+    if (first.next > first.textEnd) {
+        return std::basic_string<Unit>(text.substr(first.textEnd, first.next - first.textEnd));
     }
-    return NEW_FILE_LINE_END;
+    return unitsOf<Unit>(NEW_FILE_LINE_END);
 }
 
-void setKey(std::vector<ProfileLine>* lines, std::string_view section, std::string_view key,
-            std::string_view value) {
-    std::string end = lineEndOf(*lines);
-    std::string entry{key};
-    entry += '=';
-    entry += value;
-
-    auto sectionPlace = findSection(*lines, section);
-    if (!sectionPlace) {
-        if (!lines->empty() && lines->back().end.empty()) {
-            lines->back().end = end;
-        }
-        std::string header = "[";
-        header += section;
-        header += ']';
-        lines->push_back({header, end});
-        lines->push_back({entry, end});
-    } else if (auto keyPlace = findKey(*lines, *sectionPlace, key)) {
-        std::string& text = (*lines)[keyPlace->line].text;
-        text.resize(keyPlace->valueStart);
-        text += value;
-    } else {
-        // After the section's last non-blank line, as the key's neighbours stand.
-        size_t at = sectionPlace->end;
-        while (at > sectionPlace->header + 1 && trim((*lines)[at - 1].text).empty()) {
-            --at;
-        }
-        if ((*lines)[at - 1].end.empty()) {
-            (*lines)[at - 1].end = end;
-        }
-        lines->insert(lines->begin() + static_cast<long>(at), {entry, end});
+template <typename Unit>
+int readInt(Text<Unit> text, std::string_view section, std::string_view key, int fallback) {
+    auto place = findSection(text, section, key);
+    if (!place || !place->keyLine) {
+        return fallback;
     }
+    Text<Unit> value = text.substr(place->valueStart, place->keyLine->textEnd - place->valueStart);
+    if (trim(meaningOf(value)).empty()) {
+        return fallback;
+    }
+    return numberIn(value).value_or(0);
+}
+
+// The text with the key set to the value; the same text when that changes nothing anyone
+// reads.
+template <typename Unit>
+std::basic_string<Unit> withKey(Text<Unit> text, std::string_view section, std::string_view key,
+                                std::string_view value) {
+    std::basic_string<Unit> result(text);
+    std::basic_string<Unit> end = lineEndOf(text);
+    std::basic_string<Unit> entry = unitsOf<Unit>(key) + Unit('=') + unitsOf<Unit>(value) + end;
+    auto place = findSection(text, section, key);
+    if (!place) {
+        std::basic_string<Unit> added = unitsOf<Unit>("[") + unitsOf<Unit>(section) + Unit(']');
+        if (!text.empty() && !isLineEnd(text.back())) {
+            added.insert(0, end);
+        }
+        return result + added + end + entry;
+    }
+    if (!place->keyLine) {
+        // After the section's last line that is not blank, as the key's neighbours stand.
+        Line after = place->lastFilled;
+        if (after.next == after.textEnd) {
+            entry.insert(0, end);
+        }
+        return result.insert(after.next, entry);
+    }
+    size_t valueEnd = place->keyLine->textEnd;
+    Text<Unit> old = text.substr(place->valueStart, valueEnd - place->valueStart);
+    // A number already there stays byte for byte, with whatever follows it, when it is the
+    // number written: a start must not rewrite a file in which nothing changed.
+    auto oldNumber = numberIn(old);
+    if (oldNumber && oldNumber == numberIn(Text<char>(value))) {
+        return result;
+    }
+    std::basic_string<Unit> replacement = unitsOf<Unit>(value);
+    if (auto quote = quoteOf(trim(old))) {
+        replacement = *quote + replacement + *quote;
+    }
+    return result.replace(place->valueStart, valueEnd - place->valueStart, replacement);
+}
+
+// A file's bytes as text of its encoding, and back.
+struct Decoded {
+    std::string mark; // the byte-order mark, if any
+    bool wide = false;
+    bool bigEndian = false;
+    std::string narrow;
+    std::u16string units;
+    std::string oddByte; // a last byte that makes no whole UTF-16 unit
+};
+
+Decoded decode(std::string_view bytes) {
+    Decoded file;
+    if (bytes.starts_with(UTF16_LE_MARK) || bytes.starts_with(UTF16_BE_MARK)) {
+        file.wide = true;
+        file.bigEndian = bytes.starts_with(UTF16_BE_MARK);
+        file.mark = bytes.substr(0, 2);
+        bytes.remove_prefix(2);
+        file.units.reserve(bytes.size() / 2);
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            auto first = static_cast<unsigned char>(bytes[i]);
+            auto second = static_cast<unsigned char>(bytes[i + 1]);
+            file.units +=
+                static_cast<char16_t>(file.bigEndian ? first << 8 | second : second << 8 | first);
+        }
+        file.oddByte = bytes.size() % 2 == 1 ? bytes.substr(bytes.size() - 1) : "";
+        return file;
+    }
+    if (bytes.starts_with(UTF8_MARK)) {
+        file.mark = UTF8_MARK;
+        bytes.remove_prefix(UTF8_MARK.size());
+    }
+    file.narrow = bytes;
+    return file;
+}
+
+std::string encode(const Decoded& file, const std::u16string& units) {
+    std::string bytes = file.mark;
+    bytes.reserve(file.mark.size() + 2 * units.size() + 1);
+    for (char16_t unit : units) {
+        char high = static_cast<char>(unit >> 8);
+        char low = static_cast<char>(unit & 0xFF);
+        bytes += file.bigEndian ? high : low;
+        bytes += file.bigEndian ? low : high;
+    }
+    return bytes + file.oddByte;
 }
 
 } // namespace
@@ -202,22 +301,9 @@ int readProfileInt(const std::string& path, std::string_view section, std::strin
                    int fallback) {
     // The settings are read at start-up only: the time to clear what a killed run left behind.
     clearStaleTemporaries(path);
-    bool hadMark;
-    std::vector<ProfileLine> lines = parseLines(readWholeFile(path).value_or(""), &hadMark);
-    auto sectionPlace = findSection(lines, section);
-    if (!sectionPlace) {
-        return fallback;
-    }
-    auto keyPlace = findKey(lines, *sectionPlace, key);
-    if (!keyPlace) {
-        return fallback;
-    }
-    std::string_view value =
-        std::string_view(lines[keyPlace->line].text).substr(keyPlace->valueStart);
-    if (trim(value).empty()) {
-        return fallback;
-    }
-    return leadingInteger(value);
+    Decoded file = decode(readWholeFile(path).value_or(""));
+    return file.wide ? readInt(std::u16string_view(file.units), section, key, fallback)
+                     : readInt(std::string_view(file.narrow), section, key, fallback);
 }
 
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
@@ -226,18 +312,18 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     if (!before) {
         return false;
     }
-    bool hadMark;
-    std::vector<ProfileLine> lines = parseLines(*before, &hadMark);
-    setKey(&lines, section, key, value);
-
-    std::string after = hadMark ? std::string(BYTE_ORDER_MARK) : "";
-    for (const ProfileLine& line : lines) {
-        after += line.text;
-        after += line.end;
-    }
+    Decoded file = decode(*before);
+    std::string after =
+        file.wide ? encode(file, withKey(std::u16string_view(file.units), section, key, value))
+                  : file.mark + withKey(std::string_view(file.narrow), section, key, value);
     // Rewriting an unchanged file would cost a disk flush at every start for nothing.
     if (*before == after) {
         return true;
+    }
+    // A file the reader would refuse is never written: the change fails like any other write
+    // that cannot be made, and the file keeps serving every start.
+    if (after.size() > LARGEST_READABLE_FILE) {
+        return false;
     }
     return replaceWholeFile(path, after);
 }

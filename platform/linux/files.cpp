@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
@@ -18,11 +19,11 @@ const char NEW_FILE_LINE_END[] = "\n";
 
 namespace {
 
-// What a temporary file beside "name" is called: "." + name + "." + six letters or digits. It is
-// the name the game has always used, so leftovers of older versions are cleared as well.
-constexpr std::string_view NAME_LETTERS =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t NAME_TAIL = 6;
+// A temporary file beside "name" is called "." + name + "." + its own inode number + ".tmp".
+// The name alone proves nothing, since anyone may name a file so; a file that bears the number
+// of its own inode, is ours and has no other name can only have been made that way, so the
+// clean-up removes exactly those and never a file of the player's that merely looks alike.
+const std::string_view TEMPORARY_END = ".tmp";
 
 struct Place {
     std::string directory;
@@ -51,16 +52,27 @@ std::optional<Place> placeOf(const std::string& path) {
     return Place{slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
 }
 
-bool isTemporaryName(std::string_view entry, std::string_view name) {
-    if (entry.size() != name.size() + 2 + NAME_TAIL || entry[0] != '.' ||
-        entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.') {
-        return false;
-    }
-    return entry.substr(name.size() + 2).find_first_not_of(NAME_LETTERS) == std::string::npos;
+std::string temporaryName(const std::string& name, ino_t inode) {
+    return "." + name + "." + std::to_string(inode) + std::string(TEMPORARY_END);
 }
 
-std::string temporaryName(const std::string& name) {
-    unsigned char noise[NAME_TAIL];
+// Whether `entry` is of the temporary pattern for `name`, before anything is asked of the disk.
+bool looksTemporary(std::string_view entry, std::string_view name) {
+    size_t head = name.size() + 2;
+    if (entry.size() <= head + TEMPORARY_END.size() || entry[0] != '.' ||
+        entry.substr(1, name.size()) != name || entry[head - 1] != '.' ||
+        !entry.ends_with(TEMPORARY_END)) {
+        return false;
+    }
+    std::string_view number = entry.substr(head, entry.size() - head - TEMPORARY_END.size());
+    return number.find_first_not_of("0123456789") == std::string_view::npos && number[0] != '0';
+}
+
+// A provisional name for a named temporary file, used only until its inode is known.
+std::string provisionalName(const std::string& name) {
+    constexpr std::string_view LETTERS =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char noise[6];
     if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != sizeof noise) {
         unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) ^
                              static_cast<unsigned long>(getpid()) << 16 ^
@@ -70,9 +82,9 @@ std::string temporaryName(const std::string& name) {
             c = static_cast<unsigned char>(seed >> 56);
         }
     }
-    std::string result = "." + name + ".";
+    std::string result = "." + name + ".new-";
     for (unsigned char c : noise) {
-        result += NAME_LETTERS[c % NAME_LETTERS.size()];
+        result += LETTERS[c % LETTERS.size()];
     }
     return result;
 }
@@ -114,37 +126,70 @@ Replaced refusal() {
     return errno == EACCES || errno == EPERM ? Replaced::NOT_HERE : Replaced::FAILED;
 }
 
-// A named temporary file, for file systems without unnamed ones; -1 with errno set on failure.
-int createNamed(int directory, const std::string& name, mode_t mode, std::string* temporary) {
-    for (int tries = 0; tries < 100; ++tries) {
-        *temporary = temporaryName(name);
-        int fd = openat(directory, temporary->c_str(),
-                        O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            if (fd < 0) {
-                temporary->clear();
-            }
-            return fd;
-        }
+// Renames `from` to `to` unless `to` exists.
+bool renameAfresh(int directory, const char* from, const char* to) {
+    if (renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) {
+        return true;
     }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system that cannot refuse to replace: the name is looked for first. Nothing
+    // should bear it, as it names an inode that is ours.
+    struct stat found;
+    if (fstatat(directory, to, &found, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+        errno = EEXIST;
+        return false;
+    }
+    return renameat(directory, from, directory, to) == 0;
+}
+
+// A named temporary file, for file systems without unnamed ones; -1 with errno set on failure.
+// It is made under a provisional name and at once given the temporary name of its inode: a kill
+// in that instant leaves an empty file that the clean-up cannot tell from the player's, and
+// keeps.
+int createNamed(int directory, const std::string& name, mode_t mode, std::string* temporary) {
     temporary->clear();
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string provisional = provisionalName(name);
+        int fd = openat(directory, provisional.c_str(),
+                        O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            return -1;
+        }
+        struct stat made;
+        if (fstat(fd, &made) == 0) {
+            std::string named = temporaryName(name, made.st_ino);
+            if (renameAfresh(directory, provisional.c_str(), named.c_str())) {
+                *temporary = named;
+                return fd;
+            }
+        }
+        int error = errno;
+        unlinkat(directory, provisional.c_str(), 0);
+        close(fd);
+        errno = error;
+        return -1;
+    }
     return -1;
 }
 
-// Gives the complete unnamed file `fd` a fresh temporary name beside the file.
+// Gives the complete unnamed file `fd` the temporary name of its inode beside the file.
 bool linkUnnamed(int fd, int directory, const std::string& name, std::string* temporary) {
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int tries = 0; tries < 100; ++tries) {
-        *temporary = temporaryName(name);
-        if (linkat(AT_FDCWD, self.c_str(), directory, temporary->c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return true;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
+    struct stat made;
+    if (fstat(fd, &made) != 0) {
+        return false;
     }
-    temporary->clear();
-    return false;
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string named = temporaryName(name, made.st_ino);
+    if (linkat(AT_FDCWD, self.c_str(), directory, named.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return false;
+    }
+    *temporary = named;
+    return true;
 }
 
 // Owner, group and mode of the replaced file (or the new file's own, for none), the contents,
@@ -250,7 +295,12 @@ bool replaceWholeFile(const std::string& path, const std::string& contents) {
     if (!place) {
         return false;
     }
+    // A folder we may search and write but not list is opened for its path alone: the file can
+    // still be replaced in it, only the folder cannot be synced.
     int directory = open(place->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0 && errno == EACCES) {
+        directory = open(place->directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     if (directory < 0) {
         return false;
     }
@@ -313,9 +363,10 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return contents;
 }
 
-// Rule: what an interrupted replacement left beside the file is removed at the next start:
-// only entries of exactly the temporary pattern that are regular files of the program's own
-// user. unlinkat removes the entry itself and never follows a link.
+// Rule: what an interrupted replacement left beside the file is removed at the next start, and
+// nothing else: only a regular file of the program's own user, with no other name, that bears
+// the temporary name of its own inode. unlinkat removes the entry itself and never follows a
+// link.
 void clearStaleTemporaries(const std::string& path) {
     auto place = placeOf(path);
     if (!place) {
@@ -332,9 +383,10 @@ void clearStaleTemporaries(const std::string& path) {
     }
     while (const dirent* entry = readdir(entries)) {
         struct stat found;
-        if (isTemporaryName(entry->d_name, place->name) &&
+        if (looksTemporary(entry->d_name, place->name) &&
             fstatat(directory, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(found.st_mode) && found.st_uid == geteuid()) {
+            S_ISREG(found.st_mode) && found.st_uid == geteuid() && found.st_nlink == 1 &&
+            entry->d_name == temporaryName(place->name, found.st_ino)) {
             unlinkat(directory, entry->d_name, 0);
         }
     }

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/front_end.h"
+#include "platform/services.h"
 #include "shell/settings.h"
 #include "tests/support/fresh_folder.h"
 
@@ -25,15 +28,25 @@ const std::string NEW_FILE = std::string("[Settings]") + NEW_FILE_LINE_END + "la
                              NEW_FILE_LINE_END + "random map=0" + NEW_FILE_LINE_END + "bgm=0" +
                              NEW_FILE_LINE_END;
 
+// The text in UTF-16 of the byte order asked for, after its byte-order mark, as Windows editors
+// save "Unicode".
+std::string utf16(const std::string& text, bool bigEndian = false) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return bytes;
+}
+
 struct LoadCase {
     const char* name;
-    const char* before; // null: no file
+    std::optional<std::string> before; // none: no file
     int language, size, bgm;
-    const char* after;
+    std::string after;
 };
 
 const LoadCase LOAD_CASES[] = {
-    {"no file", nullptr, 0, 0, 0, NEW_FILE.c_str()},
+    {"no file", std::nullopt, 0, 0, 0, NEW_FILE},
     {"only bgm", "[Settings]\nbgm=1\n", 0, 0, 1, "[Settings]\nbgm=1\nlanguage=0\nrandom map=0\n"},
     {"english", "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n", 1, 0, 0,
      "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n"},
@@ -42,7 +55,44 @@ const LoadCase LOAD_CASES[] = {
     {"crlf, keys added", "[Settings]\r\nbgm=1\r\n", 0, 0, 1,
      "[Settings]\r\nbgm=1\r\nlanguage=0\r\nrandom map=0\r\n"},
     {"case and blanks", "[settings]\n  LANGUAGE = 1 \nRandom Map=\t2\nBGM =1\n", 1, 2, 1,
-     "[settings]\n  LANGUAGE = 1\nRandom Map=\t2\nBGM =1\n"},
+     "[settings]\n  LANGUAGE = 1 \nRandom Map=\t2\nBGM =1\n"},
+    // A value read as the one written keeps its line byte for byte; one that is not is
+    // rewritten.
+    {"unchanged values kept as they stand",
+     "[Settings]\nlanguage=1  \t\nrandom map=2 ; mine\nbgm=1\x1a\n", 1, 2, 1,
+     "[Settings]\nlanguage=1  \t\nrandom map=2 ; mine\nbgm=1\x1a\n"},
+    {"numbers spelt otherwise kept", "[Settings]\nlanguage=01\nrandom map=+3\nbgm=-0\n", 1, 3, 0,
+     "[Settings]\nlanguage=01\nrandom map=+3\nbgm=-0\n"},
+    {"changed values rewritten", "[Settings]\nlanguage=3 ; mine\nrandom map= 6  \nbgm=x1\n", 0, 0,
+     0, "[Settings]\nlanguage=0\nrandom map= 0\nbgm=0\n"},
+    {"cr only", "[Settings]\rlanguage=1\rrandom map=3\rbgm=1\r", 1, 3, 1,
+     "[Settings]\rlanguage=1\rrandom map=3\rbgm=1\r"},
+    {"cr only, keys added", "[Settings]\rbgm=1", 0, 0, 1,
+     "[Settings]\rbgm=1\rlanguage=0\rrandom map=0\r"},
+    {"cr inside a line", "[Settings]\nlanguage=1\nrandom map=3\rbgm=1\n", 1, 3, 1,
+     "[Settings]\nlanguage=1\nrandom map=3\rbgm=1\n"},
+    {"cr before crlf", "[Settings]\r\r\nlanguage=1\r\r\nbgm=1\n", 1, 0, 1,
+     "[Settings]\r\r\nlanguage=1\r\r\nbgm=1\nrandom map=0\r"},
+    {"quoted", "[Settings]\nlanguage=\"1\"\nrandom map= '3' \nbgm=\"1\"\n", 1, 3, 1,
+     "[Settings]\nlanguage=\"1\"\nrandom map= '3' \nbgm=\"1\"\n"},
+    {"quoted, changed", "[Settings]\nlanguage=\"7\"\nrandom map='9'\nbgm=\"\"\n", 0, 0, 0,
+     "[Settings]\nlanguage=\"0\"\nrandom map='0'\nbgm=\"0\"\n"},
+    {"quotes that do not match", "[Settings]\nlanguage=\"1'\nrandom map=\"3\nbgm=\"\"1\"\"\n", 0, 0,
+     0, "[Settings]\nlanguage=0\nrandom map=0\nbgm=\"0\"\n"},
+    {"utf-16", utf16("[Settings]\r\nlanguage=1\r\n"), 1, 0, 0,
+     utf16("[Settings]\r\nlanguage=1\r\nrandom map=0\r\nbgm=0\r\n")},
+    {"utf-16, big-endian", utf16("[Settings]\r\nlanguage=1\r\nbgm=\"1\"", true), 1, 0, 1,
+     utf16("[Settings]\r\nlanguage=1\r\nbgm=\"1\"\r\nrandom map=0\r\n", true)},
+    {"utf-16, changed", utf16("[Settings]\nlanguage=5\n"), 0, 0, 0,
+     utf16("[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n")},
+    // A header needs its closing bracket, and nothing after it counts.
+    {"headers as Windows reads them",
+     "  [ Settings ]  mine\nlanguage=1\n[Settings\nrandom map=3\n[Other\nbgm=1\n", 1, 3, 1,
+     "  [ Settings ]  mine\nlanguage=1\n[Settings\nrandom map=3\n[Other\nbgm=1\n"},
+    {"a key twice: the first counts", "[Settings]\nlanguage=1\nlanguage=0\nbgm=0\nbgm=1\n", 1, 0, 0,
+     "[Settings]\nlanguage=1\nlanguage=0\nbgm=0\nbgm=1\nrandom map=0\n"},
+    {"keys of a later section", "[Settings]\nlanguage=1\n[Later]\nbgm=1\nrandom map=4\n", 1, 0, 0,
+     "[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n[Later]\nbgm=1\nrandom map=4\n"},
     {"byte-order mark", "\xEF\xBB\xBF[Settings]\nlanguage=1\n", 1, 0, 0,
      "\xEF\xBB\xBF[Settings]\nlanguage=1\nrandom map=0\nbgm=0\n"},
     {"no final line end", "[Settings]\nlanguage=1", 1, 0, 0,
@@ -60,7 +110,7 @@ const LoadCase LOAD_CASES[] = {
     {"out of range read as 0", "[Settings]\nlanguage=2\nrandom map=10\nbgm=-1\n", 0, 0, 0,
      FRESH_FILE},
     {"garbage read as 0", "[Settings]\nlanguage=abc\nrandom map=\nbgm=1x\n", 0, 0, 1,
-     "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n"},
+     "[Settings]\nlanguage=0\nrandom map=0\nbgm=1x\n"},
     {"huge number", "[Settings]\nlanguage=99999999999999999999\n", 0, 0, 0, FRESH_FILE},
 };
 
@@ -68,8 +118,8 @@ TEST_F(SettingsFile, LoadReadsEachKeyAndWritesItBack) {
     for (const LoadCase& c : LOAD_CASES) {
         SCOPED_TRACE(c.name);
         fs::remove("warrens.ini");
-        if (c.before != nullptr) {
-            writeSettingsFile(c.before);
+        if (c.before) {
+            writeSettingsFile(*c.before);
         }
         loadSettings();
         EXPECT_EQ(languageIndex, c.language);
@@ -156,6 +206,37 @@ TEST_F(SettingsFile, AFileThatMayNotBeRewrittenIsLeftAsItWas) {
             << (expected == c.contents ? "rewritten" : "not rewritten as it should be");
         EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
             << "no temporary file may be left behind";
+    }
+}
+
+// A change that would take the file past the largest size read is refused like any write that
+// cannot be made, so the file as it was goes on being read; up to the limit the change is made,
+// and read back.
+TEST_F(SettingsFile, NoWriteMakesAFileTooLargeToRead) {
+    const std::string settings = "[Settings]\nlanguage=1\n";
+    const std::string added = "bgm=1\n";
+    const struct {
+        const char* name;
+        std::size_t sizeAfter; // with the key added
+        bool written;
+    } cases[] = {
+        {"one byte under the limit", LARGEST_READABLE_FILE - 1, true},
+        {"at the limit", LARGEST_READABLE_FILE, true},
+        {"one byte over", LARGEST_READABLE_FILE + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t padding = c.sizeAfter - added.size() - settings.size();
+        const std::string before = "; " + std::string(padding - 3, 'x') + "\n" + settings;
+        writeSettingsFile(before);
+        EXPECT_EQ(writeProfileString("./warrens.ini", "Settings", "bgm", "1"), c.written);
+        const std::string after = readSettingsFile();
+        EXPECT_EQ(after.size(), c.written ? c.sizeAfter : before.size());
+        EXPECT_TRUE(after == (c.written ? before + added : before)) << "compared whole";
+        // What a start reads from it.
+        EXPECT_EQ(readProfileInt("./warrens.ini", "Settings", "language", 7), 1);
+        EXPECT_EQ(readProfileInt("./warrens.ini", "Settings", "bgm", 7), c.written ? 1 : 7);
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
     }
 }
 

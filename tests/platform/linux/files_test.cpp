@@ -194,7 +194,13 @@ const FileCase UNPRIVILEGED_CASES[] = {
          EXPECT_EQ(statusOf(f / "warrens.ini").st_mode & 07777, 0444u);
      }},
     {"write-only file", [](const fs::path& f) { makeFile(f / "warrens.ini", BEFORE, 0200); },
-     NOT_READ, false, expectUntouched},
+     NOT_READ, false,
+     [](const fs::path& f) {
+         EXPECT_EQ(statusOf(f / "warrens.ini").st_mode & 07777, 0200u);
+         // Only root reads it as it is; its owner must be given the right first.
+         ASSERT_EQ(chmod((f / "warrens.ini").c_str(), 0600), 0);
+         expectUntouched(f);
+     }},
     {"writable file in a read-only folder",
      [](const fs::path& f) {
          makeFile(f / "warrens.ini", BEFORE, 0640);
@@ -204,6 +210,23 @@ const FileCase UNPRIVILEGED_CASES[] = {
      [](const fs::path& f) {
          expectWritten(f);
          EXPECT_EQ(statusOf(f / "warrens.ini").st_mode & 07777, 0640u);
+     }},
+    {"writable file in a folder that may be searched and written but not listed",
+     [](const fs::path& f) {
+         makeFile(f / "warrens.ini", BEFORE, 0640);
+         chmod(f.c_str(), 0311);
+     },
+     1, true,
+     [](const fs::path& f) {
+         ASSERT_EQ(chmod(f.c_str(), 0755), 0);
+         expectWritten(f);
+         EXPECT_EQ(statusOf(f / "warrens.ini").st_mode & 07777, 0640u);
+     }},
+    {"no file in a folder that may be searched and written but not listed",
+     [](const fs::path& f) { chmod(f.c_str(), 0311); }, NOT_READ, true,
+     [](const fs::path& f) {
+         ASSERT_EQ(chmod(f.c_str(), 0755), 0);
+         expectWritten(f);
      }},
     {"no file in a read-only folder", [](const fs::path& f) { chmod(f.c_str(), 0555); }, NOT_READ,
      false, [](const fs::path& f) { EXPECT_TRUE(entriesOf(f).empty()); }},
@@ -352,38 +375,68 @@ TEST_F(SettingsFileOnDisk, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
     }
 }
 
+// Gives the file the name a temporary file of its inode bears, or one that is off by `skew`.
+std::string nameForInode(const fs::path& file, long skew = 0, const char* head = ".warrens.ini.") {
+    fs::path named =
+        file.parent_path() / (head + std::to_string(statusOf(file).st_ino + skew) + ".tmp");
+    fs::rename(file, named);
+    return named.filename().string();
+}
+
 TEST_F(SettingsFileOnDisk, AStartClearsOnlyTheTemporaryFilesAKilledWriteLeft) {
     fs::path folder = caseFolder("leftovers");
     makeFile(folder / "warrens.ini", BEFORE);
-    const char* removed[] = {".warrens.ini.Ab12Cd", ".warrens.ini.zzzzzz", ".warrens.ini.000000"};
-    const char* kept[] = {".warrens.ini.Ab12C", ".warrens.ini.Ab12Cde", ".warrens.ini.Ab_2Cd",
-                          "warrens.ini.Ab12Cd", ".other.ini.Ab12Cd",    ".warrens.ini..b12Cd"};
-    for (const char* name : removed) {
-        makeFile(folder / name, AFTER);
-    }
-    for (const char* name : kept) {
-        makeFile(folder / name, AFTER);
-    }
-    // Neither a link of the pattern nor what it points to, nor a folder of the pattern.
+    auto made = [&](const char* name, mode_t mode = 0644) {
+        makeFile(folder / name, AFTER, mode);
+        return folder / name;
+    };
+    // Leftovers: ours, regular, with one name, the name that of their own inode.
+    std::set<std::string> removed = {nameForInode(made("a")), nameForInode(made("b", 0444))};
+    // Each short of a leftover in one way only.
+    std::set<std::string> kept = {// The name the game once used, which players use too.
+                                  ".warrens.ini.backup",
+                                  ".warrens.ini.Ab12Cd",
+                                  "warrens.ini.tmp",
+                                  ".warrens.ini.tmp",
+                                  nameForInode(made("c"), 1),
+                                  nameForInode(made("d"), 0, ".other.ini."),
+                                  nameForInode(made("e"), 0, "warrens.ini."),
+                                  nameForInode(made("f"), 0, ".warrens.ini.0"),
+                                  nameForInode(made("g"), 0, ".warrens.ini.+"),
+                                  nameForInode(made("h"), 0, ".WARRENS.INI.")};
+    made(".warrens.ini.backup", 0444);
+    made(".warrens.ini.Ab12Cd");
+    made("warrens.ini.tmp");
+    made(".warrens.ini.tmp");
+    // A second name for a file of the pattern: the player's link, which must not lose it.
+    std::string linked = nameForInode(made("i"));
+    fs::create_hard_link(folder / linked, folder / "linked copy");
+    kept.insert({linked, "linked copy"});
+    // A link named for its target's inode, and a folder for its own: neither they nor what the
+    // link leads to.
     makeFile(folder / "victim", AFTER);
-    fs::create_symlink("victim", folder / ".warrens.ini.LinkAb");
-    own(folder / ".warrens.ini.LinkAb");
-    fs::create_directory(folder / ".warrens.ini.DirsAb");
-    own(folder / ".warrens.ini.DirsAb");
-    std::set<std::string> expected = {"warrens.ini", "victim", ".warrens.ini.LinkAb",
-                                      ".warrens.ini.DirsAb"};
-    expected.insert(std::begin(kept), std::end(kept));
+    std::string link =
+        ".warrens.ini." + std::to_string(statusOf(folder / "victim").st_ino) + ".tmp";
+    fs::create_symlink("victim", folder / link);
+    own(folder / link);
+    fs::create_directory(folder / "dir");
+    own(folder / "dir");
+    kept.insert({"victim", link, nameForInode(folder / "dir")});
     if (isRoot()) {
         // Nor another user's file, though the folder would let us remove it.
-        makeFile(folder / ".warrens.ini.Others", AFTER);
-        own(folder / ".warrens.ini.Others", SOMEONE_ELSE, SOMEONE_ELSE);
-        expected.insert(".warrens.ini.Others");
+        fs::path others = made("j");
+        own(others, SOMEONE_ELSE, SOMEONE_ELSE);
+        kept.insert(nameForInode(others));
+    }
+    for (const std::string& name : removed) {
+        ASSERT_TRUE(fs::exists(folder / name)) << name;
     }
 
     auto outcome = runChild(folder, false, false);
     ASSERT_TRUE(outcome.ended) << outcome.failure;
     EXPECT_EQ(outcome.value, 1);
-    EXPECT_EQ(entriesOf(folder), expected);
+    kept.insert("warrens.ini");
+    EXPECT_EQ(entriesOf(folder), kept);
     EXPECT_EQ(contentsOf(folder / "victim"), AFTER);
     EXPECT_EQ(contentsOf(folder / "warrens.ini"), BEFORE);
 }

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // of a replacement, take away the unnamed temporary files some file systems lack, and see the
 // order of the steps that make a replacement last.
 namespace {
-enum class Step { NONE, WRITE, CUT, SYNC_FILE, LINK, RENAME, SYNC_FOLDER };
+enum class Step { NONE, NAME, WRITE, CUT, SYNC_FILE, LINK, RENAME, SYNC_FOLDER };
 Step dieAt = Step::NONE;
 bool withoutUnnamedFiles = false;
 std::vector<Step> steps;
@@ -72,6 +72,12 @@ extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, cons
     reach(Step::LINK);
     return static_cast<int>(syscall(SYS_linkat, fromDirectory, from, toDirectory, to, flags));
 }
+// Only the naming of a named temporary file refuses to replace.
+extern "C" int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+                         unsigned flags) {
+    reach(Step::NAME);
+    return static_cast<int>(syscall(SYS_renameat2, fromDirectory, from, toDirectory, to, flags));
+}
 extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
     reach(Step::RENAME);
     return static_cast<int>(syscall(SYS_renameat2, fromDirectory, from, toDirectory, to, 0));
@@ -117,7 +123,11 @@ TEST_F(SettingsReplacement, AKillDuringAWriteLeavesOneWholeFileAndNothingPastThe
         Step step;
         const std::string& left;
         bool cleanAtOnce; // nothing but the file even before the next start
+        // An empty file under a provisional name, which nothing can tell from the player's
+        // and so stays.
+        bool emptyLeft = false;
     } cases[] = {
+        {"named, naming", false, false, Step::NAME, before, false, true},
         {"unnamed, writing", true, false, Step::WRITE, before, true},
         {"unnamed, written", true, false, Step::SYNC_FILE, before, true},
         {"unnamed, synced", true, false, Step::LINK, before, true},
@@ -154,6 +164,13 @@ TEST_F(SettingsReplacement, AKillDuringAWriteLeavesOneWholeFileAndNothingPastThe
         loadSettings();
         EXPECT_EQ(languageIndex, c.left == before ? 1 : 0);
         EXPECT_EQ(readSettingsFile(), c.left);
+        if (c.emptyLeft) {
+            std::vector<std::string> found = entries();
+            ASSERT_EQ(found.size(), names.size() + 1);
+            ASSERT_TRUE(found[0].starts_with(".warrens.ini.new-")) << found[0];
+            EXPECT_EQ(fs::file_size(found[0]), 0u);
+            fs::remove(found[0]);
+        }
         EXPECT_EQ(entries(), names);
         if (c.linked) {
             EXPECT_EQ(fs::hard_link_count("warrens.ini"), 2u);
@@ -177,6 +194,8 @@ TEST_F(SettingsReplacement, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter
                                           Step::SYNC_FOLDER};
             if (unnamed) {
                 expected.insert(expected.begin() + 2, Step::LINK);
+            } else {
+                expected.insert(expected.begin(), Step::NAME);
             }
             EXPECT_EQ(steps, expected) << (existing ? "replacing" : "creating");
             EXPECT_EQ(readSettingsFile(), existing ? "[Settings]\nlanguage=0\nrandom map=0\nbgm=1\n"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/front_end.h"
 #include "platform/windows/win32.h"
@@ -110,28 +111,63 @@ TEST_F(Win32Files, AFolderThatCannotBeWrittenToLeavesNothing) {
     EXPECT_EQ(entries(), 0);
 }
 
-// What a replacement killed before its move leaves goes at the next start; anything else that
-// merely looks alike stays.
+// The name a temporary file of this identity bears beside "warrens.ini".
+std::wstring leftoverName(const fs::path& file, long long skew = 0) {
+    HANDLE handle =
+        CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    EXPECT_NE(GetFileInformationByHandle(handle, &information), 0);
+    CloseHandle(handle);
+    const unsigned long long index =
+        ((static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+         information.nFileIndexLow) +
+        skew;
+    return L"~warrens.ini." + std::to_wstring(information.dwVolumeSerialNumber) + L"-" +
+           std::to_wstring(index) + L".tmp";
+}
+
+// A file of `contents` named as a leftover of its own identity (or one `skew` off).
+std::wstring makeLeftover(const fs::path& folder, const wchar_t* made, long long skew = 0) {
+    std::ofstream(folder / made) << "partial";
+    const std::wstring name = leftoverName(folder / made, skew);
+    fs::rename(folder / made, folder / name);
+    return name;
+}
+
+// What a replacement killed in the instant before its move leaves goes at the next start;
+// anything short of it in any one way stays.
 TEST_F(Win32Files, LeftoversOfKilledReplacementsAreCleared) {
     write("kept");
-    const char* const leftovers[] = {"~warrens.ini.123-4567.tmp", "~warrens.ini.9-0.tmp"};
-    const char* const others[] = {"~warrens.ini.12x-4.tmp", "~warrens.ini..tmp",
-                                  "~other.ini.1-2.tmp", "~warrens.ini.1-2.tmp.bak"};
-    for (const char* name : leftovers) {
-        std::ofstream(folder / name) << "partial";
+    const std::wstring leftovers[] = {makeLeftover(folder, L"a"), makeLeftover(folder, L"b")};
+    std::vector<std::wstring> others = {
+        // What older versions named theirs, and what a player may.
+        L"~warrens.ini.123-4567.tmp",  L"~warrens.ini.9-9.tmp",       L"~warrens.ini.12x-4.tmp",
+        L"~warrens.ini..tmp",          L"~other.ini.1-2.tmp",         L"~warrens.ini.new-1-2",
+        makeLeftover(folder, L"c", 1), makeLeftover(folder, L"d", -1)};
+    for (auto name = others.begin(); name != others.begin() + 6; ++name) {
+        std::ofstream(folder / *name) << "someone else's";
     }
-    for (const char* name : others) {
-        std::ofstream(folder / name) << "someone else's";
-    }
-    fs::create_directory(folder / "~warrens.ini.5-6.tmp");
+    // Read-only, or with a second name the player gave it.
+    const std::wstring readOnly = makeLeftover(folder, L"e");
+    ASSERT_NE(SetFileAttributesW((folder / readOnly).c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const std::wstring linked = makeLeftover(folder, L"f");
+    ASSERT_NE(CreateHardLinkW((folder / L"copy").c_str(), (folder / linked).c_str(), nullptr), 0);
+    fs::create_directory(folder / L"g");
+    const std::wstring directory = leftoverName(folder / L"g");
+    fs::rename(folder / L"g", folder / directory);
+    others.insert(others.end(), {linked, L"copy", directory});
+
     clearStaleTemporaries(path);
-    for (const char* name : leftovers) {
-        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const std::wstring& name : leftovers) {
+        EXPECT_FALSE(fs::exists(folder / name)) << fs::path(name).string();
     }
-    for (const char* name : others) {
-        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    for (const std::wstring& name : others) {
+        EXPECT_TRUE(fs::exists(folder / name)) << fs::path(name).string();
     }
-    EXPECT_TRUE(fs::is_directory(folder / "~warrens.ini.5-6.tmp"));
+    EXPECT_TRUE(fs::exists(folder / readOnly));
+    EXPECT_TRUE(fs::is_directory(folder / directory));
+    SetFileAttributesW((folder / readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(read(), "kept");
 }
 
