@@ -11,6 +11,7 @@
 
 #include "platform/canvas.h"
 #include "platform/linux/font_preparation.h"
+#include "platform/linux/music.h"
 #include "platform/linux/wayland_probe.h"
 
 std::string programName() {
@@ -36,6 +37,8 @@ void endProgram(const std::string& why) {
 }
 
 void failToOpen(const std::string& why) {
+    // SDL_Quit clears the hints that the music's thread may still be reading.
+    waitForMusicDevice();
     SDL_Quit();
     endProgram("cannot open the game window: " + why);
 }

@@ -18,9 +18,11 @@ GameOptions english() {
 }
 
 constexpr int ENGLISH_COLUMN = 1000;
+// The menu's line that no other screen has in its place.
+constexpr Rect FOURTH_MENU_LINE = {50, 350, 600, 60};
 
-bool endsWithStatusZeroAndSaysNothing(Session& session) {
-    const auto status = session.game.waitExit();
+bool endsWithStatusZeroAndSaysNothing(Session& session, Millis timeout = Millis(5000)) {
+    const auto status = session.game.waitExit(timeout);
     EXPECT_TRUE(status.has_value()) << "Esc did not end the program";
     EXPECT_TRUE(status && status->exited && status->code == 0)
         << "ended by signal " << (status ? status->signal : 0) << " or status "
@@ -81,6 +83,57 @@ TEST(Wayland, KeysMoveAndRepeatEnterAndLeaveARandomMazeAndEscEndsCleanly) {
     ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 2)) << "the menu after the maze";
     session.tap(XK_Escape);
     endsWithStatusZeroAndSaysNothing(session);
+}
+
+// The game reads the compositor's messages only between its passes: a pass held up long enough
+// (the sound device opened on every toggle of the music, say) lets them pile up until the
+// compositor gives the game up. The machine's own audio driver, which is what a player has.
+TEST(Wayland, AFastRunOfHOnTheMusicRowKeepsTheConnection) {
+    GameOptions options = english();
+    options.environment["SDL_AUDIODRIVER"] = std::nullopt;
+    Session session(options, 1600, 1000, Desktop::WESTON);
+    ASSERT_NE(session.window, NO_WINDOW)
+        << "the drawing area never showed; stderr: " << session.game.standardError();
+    ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 1));
+    // Taps of one key between two of the game's queries count as one: each waits for its move.
+    session.tap(XK_s);
+    ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 2));
+    session.tap(XK_s);
+    ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 3));
+    session.tap(XK_h);
+    ASSERT_TRUE(waitForBox(session, 1000, 1)) << "the settings screen";
+    session.tap(XK_s);
+    ASSERT_TRUE(waitForBox(session, 1000, 2));
+    session.tap(XK_s);
+    ASSERT_TRUE(waitForBox(session, 1000, 3)) << "the music row";
+    for (int tap = 0; tap < 300; ++tap) {
+        session.tap(XK_h);
+    }
+    // Taps still pending when Esc leaves the screen would be the menu's: an H there would enter
+    // the settings again. Each tap the game takes writes the file, so a file that keeps still
+    // has had them all.
+    const Millis patience(60000);
+    std::optional<std::string> before;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto now = session.game.readFile("warrens.ini");
+            const bool still = now == before;
+            before = now;
+            return still;
+        },
+        patience, Millis(500)))
+        << "stderr: " << session.game.standardError();
+    session.tap(XK_Escape);
+    EXPECT_TRUE(waitForPicture(
+        session,
+        [](const Picture& p) {
+            return boxOnlyAt(p, ENGLISH_COLUMN, 3) &&
+                   countIf(p, FOURTH_MENU_LINE, [](Color c) { return c == MENU_BLUE; }) > 100;
+        },
+        patience))
+        << "no menu after the taps; stderr: " << session.game.standardError();
+    session.tap(XK_Escape);
+    endsWithStatusZeroAndSaysNothing(session, patience);
 }
 
 TEST(Wayland, ACompositorWithoutAKeyboardEndsTheGameWithOneLineAndStatusOne) {
