@@ -102,6 +102,52 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
     }
 }
 
+// A program started with its standard streams closed gets its first files on them: the X
+// connection on 2, say, and a warning for stderr then goes into the X protocol, which leaves
+// Xlib waiting for an answer that never comes. The warning here: the Kai face is not there.
+TEST(Startup, StartedWithItsStandardStreamsClosedItStillEndsOnEsc) {
+    const std::filesystem::path root = testing::TempDir() + "warrens-closed-streams";
+    std::filesystem::create_directories(root);
+    const std::filesystem::path fonts = root / "no-kai.conf";
+    std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                            "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                            "<selectfont><rejectfont><glob>*/ukai.ttc</glob></rejectfont>"
+                            "</selectfont>\n</fontconfig>\n";
+    const std::filesystem::path closing = root / "closing.sh";
+    std::ofstream(closing) << "#!/bin/sh\nexec 0<&- 1>&- 2>&-\nexec \"$WARRENS_UNDER_TEST\"\n";
+    std::filesystem::permissions(closing, std::filesystem::perms::owner_all);
+    const struct {
+        const char* name;
+        bool closed;
+    } cases[] = {
+        {"streams open, for comparison: the warning is there to be written", false},
+        {"streams closed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameOptions options;
+        options.environment = {{"FONTCONFIG_FILE", fonts.string()},
+                               {"WARRENS_UNDER_TEST", std::string(WARRENS_BINARY)}};
+        if (c.closed) {
+            options.binary = closing;
+        }
+        Session session(options);
+        ASSERT_NE(session.window, NO_WINDOW);
+        ASSERT_TRUE(waitForBox(session, 500, 1));
+        session.tap(XK_Escape);
+        // A hang shows as no end at all: the bound is generous.
+        const auto status = session.game.waitExit(Millis(20000));
+        ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
+        EXPECT_TRUE(status->exited && status->code == 0)
+            << "ended by signal " << status->signal << " or status " << status->code;
+        if (!c.closed) {
+            EXPECT_NE(session.game.standardError().find("not found"), std::string::npos)
+                << session.game.standardError();
+        }
+    }
+    std::filesystem::remove_all(root);
+}
+
 TEST(Startup, WindowIsTitledWarrensAndHasTheDrawingAreaSize) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
