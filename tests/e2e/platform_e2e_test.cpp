@@ -58,6 +58,7 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
         std::map<std::string, std::optional<std::string>> environment;
         const char* says;
         const char* mustNotSay;
+        const char* alsoSays = nullptr;
     } cases[] = {
         {"an unknown SDL_VIDEODRIVER",
          true,
@@ -79,6 +80,12 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
          {{"DISPLAY", ":99999"}},
          "cannot reach the X display :99999",
          nullptr},
+        {"a dead DISPLAY and a dead WAYLAND_DISPLAY: both causes, in the one line",
+         false,
+         {{"DISPLAY", ":99999"}, {"WAYLAND_DISPLAY", "wayland-7"}, {"XDG_RUNTIME_DIR", nowhere}},
+         "cannot reach the X display :99999",
+         nullptr,
+         "cannot reach the Wayland display wayland-7"},
         {"SDL_VIDEODRIVER=x11 without DISPLAY",
          false,
          {{"SDL_VIDEODRIVER", "x11"}},
@@ -98,6 +105,9 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
         if (c.mustNotSay != nullptr) {
             EXPECT_EQ(errors.find(c.mustNotSay), std::string::npos) << errors;
+        }
+        if (c.alsoSays != nullptr) {
+            EXPECT_NE(errors.find(c.alsoSays), std::string::npos) << errors;
         }
     }
 }
