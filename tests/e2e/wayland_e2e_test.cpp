@@ -136,6 +136,72 @@ TEST(Wayland, AFastRunOfHOnTheMusicRowKeepsTheConnection) {
     endsWithStatusZeroAndSaysNothing(session, patience);
 }
 
+bool showsTheMenu(const Picture& picture) {
+    return countIf(picture, FOURTH_MENU_LINE, [](Color c) { return c == MENU_BLUE; }) > 100;
+}
+
+// Until the window has kept still for half a second: the game has worked off every tap.
+bool waitForQuiet(const Session& session, Millis timeout) {
+    std::vector<Color> before;
+    return waitUntil(
+        [&] {
+            std::vector<Color> now = session.grab().pixels;
+            const bool still = now == before;
+            before = std::move(now);
+            return still;
+        },
+        timeout, Millis(500));
+}
+
+TEST(Wayland, AFloodOfKeysOnAnyScreenKeepsTheConnection) {
+    const struct {
+        const char* screen;
+        const char* ini;
+        std::vector<unsigned long> toEnter; // from the menu, each once its screen shows
+        std::vector<unsigned long> flood;
+    } cases[] = {
+        {"the menu", "[Settings]\nlanguage=1\n", {}, {XK_s, XK_w, XK_Down, XK_Up}},
+        // Up and down in the corridor meet walls: the figure stays off the levels' markers.
+        {"the corridor", "[Settings]\nlanguage=1\n", {XK_h}, {XK_w, XK_s, XK_Up, XK_Down}},
+        // Too large a maze for a random walk to reach its exit.
+        {"a random maze",
+         "[Settings]\nlanguage=1\nrandom map=5\n",
+         {XK_s, XK_h},
+         {XK_w, XK_a, XK_s, XK_d, XK_Up, XK_Left, XK_Down, XK_Right}},
+    };
+    const Millis patience(30000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        GameOptions options;
+        options.ini = c.ini;
+        Session session(options, 1600, 1000, Desktop::WESTON);
+        ASSERT_NE(session.window, NO_WINDOW)
+            << "the drawing area never showed; stderr: " << session.game.standardError();
+        ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 1));
+        for (std::size_t i = 0; i < c.toEnter.size(); ++i) {
+            session.tap(c.toEnter[i]);
+            if (i + 1 < c.toEnter.size()) {
+                ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, static_cast<int>(i) + 2));
+            }
+        }
+        const bool inMenu = c.toEnter.empty();
+        ASSERT_TRUE(waitForPicture(session, [&](const Picture& p) {
+            return showsTheMenu(p) == inMenu;
+        })) << "never reached";
+        for (int tap = 0; tap < 2000; ++tap) {
+            session.tap(c.flood[static_cast<std::size_t>(tap) % c.flood.size()]);
+        }
+        EXPECT_TRUE(waitForQuiet(session, patience)) << "stderr: " << session.game.standardError();
+        if (!inMenu) {
+            session.tap(XK_Escape);
+            EXPECT_TRUE(waitForPicture(session, showsTheMenu, patience))
+                << "no menu after the flood; stderr: " << session.game.standardError();
+        }
+        session.tap(XK_Escape);
+        endsWithStatusZeroAndSaysNothing(session, patience);
+    }
+}
+
 TEST(Wayland, ACompositorWithoutAKeyboardEndsTheGameWithOneLineAndStatusOne) {
     VirtualDisplay unused;
     DesktopRun weston(unused, Desktop::WESTON_HEADLESS);
