@@ -288,6 +288,30 @@ TEST(Music, StoppedItLeavesNoThreadBehind) {
     EXPECT_EQ(threadsRunning(), before);
 }
 
+// At the two ends of what a piece can be: nothing, which opens no device, and a single frame,
+// which loops on itself.
+TEST(Music, AnEmptyPieceOpensNothingAndAPieceOfOneFrameLoopsOnIt) {
+    playedFile();
+    static int opened = 0;
+    opened = 0;
+    beforeMusicDeviceOpens = [] { ++opened; };
+    startMusicFrom({});
+    waitForMusicDevice();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr);
+    const std::vector<Frame> one = countingPiece(1);
+    startMusicFrom(bytesOf(one));
+    std::this_thread::sleep_for(300ms);
+    stopMusic();
+    waitForMusicDevice();
+    beforeMusicDeviceOpens = nullptr;
+    EXPECT_EQ(opened, 1);
+    Reading reading = read(played(), one);
+    EXPECT_GT(reading.sounding, 4096);
+    EXPECT_EQ(reading.gaps, 0);
+    EXPECT_EQ(reading.unknownFrames, 0);
+}
+
 // Who opens the sound device: the thread of the test (the game's, in the game) must never.
 struct Opens {
     std::thread::id caller = std::this_thread::get_id();
