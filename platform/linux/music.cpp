@@ -123,6 +123,9 @@ void keepDevice() {
         } else {
             keeperRunning = false;
             keeperDone.notify_all();
+            lock.unlock();
+            // SDL's error text lives on in a thread that SDL did not start, one for each.
+            SDL_TLSCleanup();
             return;
         }
     }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,20 @@ void countOpen() {
     (std::this_thread::get_id() == caller ? opensOnCaller : opensElsewhere)++;
 }
 
+// This process's resident memory in KiB, from /proc.
+long residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
 double millisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -37,6 +53,7 @@ int main(int argc, char** argv) {
     caller = std::this_thread::get_id();
     beforeMusicDeviceOpens = countOpen;
     std::vector<double> took;
+    took.reserve(static_cast<std::size_t>(switches));
     double following = 0;
     // One at a time, each followed by the device: what a player switching slowly costs.
     for (int i = 0; i < switches; ++i) {
@@ -79,5 +96,15 @@ int main(int argc, char** argv) {
                 opensElsewhere.load());
     stopMusic();
     waitForMusicDevice();
+    // Once the first switches have loaded what the sound needs, more switches must not add to it.
+    const long before = residentKib();
+    for (int i = 0; i < switches; ++i) {
+        startMusic();
+        waitForMusicDevice();
+        stopMusic();
+        waitForMusicDevice();
+    }
+    std::printf("%d more switches on and off:    resident memory %ld KiB before, %ld KiB after\n",
+                2 * switches, before, residentKib());
     return 0;
 }
