@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,8 +117,9 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
 // connection on 2, say, and a warning for stderr then goes into the X protocol, which leaves
 // Xlib waiting for an answer that never comes. The warning here: the Kai face is not there.
 TEST(Startup, StartedWithItsStandardStreamsClosedItStillEndsOnEsc) {
-    const std::filesystem::path root = testing::TempDir() + "warrens-closed-streams";
-    std::filesystem::create_directories(root);
+    std::string made = (std::filesystem::temp_directory_path() / "warrens-e2e-streams-XXXXXX");
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::filesystem::path root = made;
     const std::filesystem::path fonts = root / "no-kai.conf";
     std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                             "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
