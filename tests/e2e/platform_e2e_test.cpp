@@ -146,6 +146,14 @@ TEST(Startup, StartedWithItsStandardStreamsClosedItStillEndsOnEsc) {
         Session session(options);
         ASSERT_NE(session.window, NO_WINDOW);
         ASSERT_TRUE(waitForBox(session, 500, 1));
+        for (int stream = 0; stream <= 2; ++stream) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(
+                "/proc/" + std::to_string(session.game.pid()) + "/fd/" + std::to_string(stream),
+                error);
+            EXPECT_EQ(target == "/dev/null", c.closed || stream == 0)
+                << "descriptor " << stream << " is " << target;
+        }
         session.tap(XK_Escape);
         // A hang shows as no end at all: the bound is generous.
         const auto status = session.game.waitExit(Millis(20000));
