@@ -163,6 +163,11 @@ TEST(Wayland, AFloodOfKeysOnAnyScreenKeepsTheConnection) {
         {"the menu", "[Settings]\nlanguage=1\n", {}, {XK_s, XK_w, XK_Down, XK_Up}},
         // Up and down in the corridor meet walls: the figure stays off the levels' markers.
         {"the corridor", "[Settings]\nlanguage=1\n", {XK_h}, {XK_w, XK_s, XK_Up, XK_Down}},
+        // Each tap taken changes the language: the whole screen redrawn, the file written.
+        {"the settings screen's language row",
+         "[Settings]\nlanguage=1\n",
+         {XK_s, XK_s, XK_h},
+         {XK_h}},
         // Too large a maze for a random walk to reach its exit.
         {"a random maze",
          "[Settings]\nlanguage=1\nrandom map=5\n",
