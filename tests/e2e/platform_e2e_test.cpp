@@ -50,6 +50,33 @@ TEST(Startup, WithoutDisplayExitsWithStatusOneAndOneLine) {
     EXPECT_GT(text[0].size(), 10u) << "too short to name the cause: " << errors;
 }
 
+// The music is started before the window is opened, and its device is opened meanwhile on a
+// thread of its own: an end either way is the usual one, with the music off as with it on.
+TEST(Startup, WithTheMusicOnOrOffTheGameEndsAsUsual) {
+    VirtualDisplay display;
+    for (const char* ini : {"[Settings]\nbgm=0\n", "[Settings]\nbgm=1\n"}) {
+        SCOPED_TRACE(ini);
+        GameOptions options;
+        options.ini = ini;
+        // The machine's own sound, which takes its time to open or to fail.
+        options.environment["SDL_AUDIODRIVER"] = std::nullopt;
+        {
+            GameRun game(nullptr, options);
+            const auto status = game.waitExit(Millis(10000));
+            ASSERT_TRUE(status.has_value()) << "still running without a display";
+            EXPECT_TRUE(status->exited && status->code == 1);
+            EXPECT_EQ(lines(game.standardError()).size(), 1u) << game.standardError();
+        }
+        Session session(options);
+        ASSERT_NE(session.window, NO_WINDOW);
+        session.tap(XK_Escape);
+        const auto status = session.game.waitExit(Millis(10000));
+        ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
+        EXPECT_TRUE(status->exited && status->code == 0);
+        EXPECT_EQ(session.game.standardError(), "");
+    }
+}
+
 TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
     VirtualDisplay display;
     const std::string nowhere = std::filesystem::temp_directory_path() / "warrens-e2e-no-such-dir";
