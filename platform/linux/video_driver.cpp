@@ -11,13 +11,17 @@
 
 #include "platform/canvas.h"
 #include "platform/linux/font_preparation.h"
+#include "platform/linux/music.h"
 #include "platform/linux/wayland_probe.h"
 
 std::string programName() {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string name = length > 0 ? std::string(path, static_cast<std::size_t>(length))
-                                  : std::string(program_invocation_short_name);
+    return programNameOf(length > 0 ? std::string(path, static_cast<std::size_t>(length))
+                                    : std::string(program_invocation_short_name));
+}
+
+std::string programNameOf(std::string name) {
     const std::string deleted = " (deleted)";
     if (name.size() > deleted.size() && name.ends_with(deleted)) {
         name.resize(name.size() - deleted.size());
@@ -36,6 +40,8 @@ void endProgram(const std::string& why) {
 }
 
 void failToOpen(const std::string& why) {
+    // SDL_Quit clears the hints that the music's thread may still be reading.
+    waitForMusicDevice();
     SDL_Quit();
     endProgram("cannot open the game window: " + why);
 }
@@ -82,9 +88,9 @@ bool isVideoDriver(const std::string& name) {
     return false;
 }
 
-// The drivers to try, in order: those SDL_VIDEODRIVER names, else those a display is there
-// for, X11 first (its unaccelerated surface is the quicker way to the screen). Without any SDL
-// would quietly pick a driver that shows nothing.
+} // namespace
+
+// Without any SDL would quietly pick a driver that shows nothing.
 std::vector<std::string> videoDrivers() {
     if (const char* requested = environment("SDL_VIDEODRIVER")) {
         std::vector<std::string> known;
@@ -111,6 +117,8 @@ std::vector<std::string> videoDrivers() {
     }
     return drivers;
 }
+
+namespace {
 
 // Before the font's helper thread starts, which reads the environment.
 bool composeFileSet = false;

@@ -448,6 +448,12 @@ void handleQueued() {
 } // namespace
 
 void setSdlHints() {
+    // Once: the music's thread may be reading them by the time the window opens.
+    static bool set = false;
+    if (set) {
+        return;
+    }
+    set = true;
     // SIGINT and SIGTERM keep their own meaning; SDL would turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,33 @@ TEST(Startup, WithoutDisplayExitsWithStatusOneAndOneLine) {
     EXPECT_GT(text[0].size(), 10u) << "too short to name the cause: " << errors;
 }
 
+// The music is started before the window is opened, and its device is opened meanwhile on a
+// thread of its own: an end either way is the usual one, with the music off as with it on.
+TEST(Startup, WithTheMusicOnOrOffTheGameEndsAsUsual) {
+    VirtualDisplay display;
+    for (const char* ini : {"[Settings]\nbgm=0\n", "[Settings]\nbgm=1\n"}) {
+        SCOPED_TRACE(ini);
+        GameOptions options;
+        options.ini = ini;
+        // The machine's own sound, which takes its time to open or to fail.
+        options.environment["SDL_AUDIODRIVER"] = std::nullopt;
+        {
+            GameRun game(nullptr, options);
+            const auto status = game.waitExit(Millis(10000));
+            ASSERT_TRUE(status.has_value()) << "still running without a display";
+            EXPECT_TRUE(status->exited && status->code == 1);
+            EXPECT_EQ(lines(game.standardError()).size(), 1u) << game.standardError();
+        }
+        Session session(options);
+        ASSERT_NE(session.window, NO_WINDOW);
+        session.tap(XK_Escape);
+        const auto status = session.game.waitExit(Millis(10000));
+        ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
+        EXPECT_TRUE(status->exited && status->code == 0);
+        EXPECT_EQ(session.game.standardError(), "");
+    }
+}
+
 TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
     VirtualDisplay display;
     const std::string nowhere = std::filesystem::temp_directory_path() / "warrens-e2e-no-such-dir";
@@ -58,6 +86,7 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
         std::map<std::string, std::optional<std::string>> environment;
         const char* says;
         const char* mustNotSay;
+        const char* alsoSays = nullptr;
     } cases[] = {
         {"an unknown SDL_VIDEODRIVER",
          true,
@@ -79,6 +108,12 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
          {{"DISPLAY", ":99999"}},
          "cannot reach the X display :99999",
          nullptr},
+        {"a dead DISPLAY and a dead WAYLAND_DISPLAY: both causes, in the one line",
+         false,
+         {{"DISPLAY", ":99999"}, {"WAYLAND_DISPLAY", "wayland-7"}, {"XDG_RUNTIME_DIR", nowhere}},
+         "cannot reach the X display :99999",
+         nullptr,
+         "cannot reach the Wayland display wayland-7"},
         {"SDL_VIDEODRIVER=x11 without DISPLAY",
          false,
          {{"SDL_VIDEODRIVER", "x11"}},
@@ -99,7 +134,65 @@ TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {
         if (c.mustNotSay != nullptr) {
             EXPECT_EQ(errors.find(c.mustNotSay), std::string::npos) << errors;
         }
+        if (c.alsoSays != nullptr) {
+            EXPECT_NE(errors.find(c.alsoSays), std::string::npos) << errors;
+        }
     }
+}
+
+// A program started with its standard streams closed gets its first files on them: the X
+// connection on 2, say, and a warning for stderr then goes into the X protocol, which leaves
+// Xlib waiting for an answer that never comes. The warning here: the Kai face is not there.
+TEST(Startup, StartedWithItsStandardStreamsClosedItStillEndsOnEsc) {
+    std::string made = (std::filesystem::temp_directory_path() / "warrens-e2e-streams-XXXXXX");
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::filesystem::path root = made;
+    const std::filesystem::path fonts = root / "no-kai.conf";
+    std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                            "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                            "<selectfont><rejectfont><glob>*/ukai.ttc</glob></rejectfont>"
+                            "</selectfont>\n</fontconfig>\n";
+    const std::filesystem::path closing = root / "closing.sh";
+    std::ofstream(closing) << "#!/bin/sh\nexec 0<&- 1>&- 2>&-\nexec \"$WARRENS_UNDER_TEST\"\n";
+    std::filesystem::permissions(closing, std::filesystem::perms::owner_all);
+    const struct {
+        const char* name;
+        bool closed;
+    } cases[] = {
+        {"streams open, for comparison: the warning is there to be written", false},
+        {"streams closed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameOptions options;
+        options.environment = {{"FONTCONFIG_FILE", fonts.string()},
+                               {"WARRENS_UNDER_TEST", std::string(WARRENS_BINARY)}};
+        if (c.closed) {
+            options.binary = closing;
+        }
+        Session session(options);
+        ASSERT_NE(session.window, NO_WINDOW);
+        ASSERT_TRUE(waitForBox(session, 500, 1));
+        for (int stream = 0; stream <= 2; ++stream) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(
+                "/proc/" + std::to_string(session.game.pid()) + "/fd/" + std::to_string(stream),
+                error);
+            EXPECT_EQ(target == "/dev/null", c.closed || stream == 0)
+                << "descriptor " << stream << " is " << target;
+        }
+        session.tap(XK_Escape);
+        // A hang shows as no end at all: the bound is generous.
+        const auto status = session.game.waitExit(Millis(20000));
+        ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
+        EXPECT_TRUE(status->exited && status->code == 0)
+            << "ended by signal " << status->signal << " or status " << status->code;
+        if (!c.closed) {
+            EXPECT_NE(session.game.standardError().find("not found"), std::string::npos)
+                << session.game.standardError();
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(Startup, WindowIsTitledWarrensAndHasTheDrawingAreaSize) {

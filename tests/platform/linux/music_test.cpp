@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -239,6 +241,7 @@ TEST(Music, LoopsThePieceWithoutAGap) {
     startMusicFrom(bytesOf(piece));
     std::this_thread::sleep_for(400ms);
     stopMusic();
+    waitForMusicDevice();
     Reading reading = read(played(), piece);
     EXPECT_TRUE(reading.startsAtTheBeginning);
     EXPECT_GE(reading.sounding, 3 * 1000);
@@ -256,6 +259,7 @@ TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
         startMusicFrom(bytesOf(piece));
         std::this_thread::sleep_for(300ms);
         stopMusic();
+        waitForMusicDevice();
         Reading reading = read(played(), piece);
         EXPECT_TRUE(reading.startsAtTheBeginning);
         EXPECT_EQ(reading.restarts, 0);
@@ -264,24 +268,134 @@ TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
     }
 }
 
-// Silence costs nothing: once stopped, no audio thread is left to feed the device.
+// Silence costs nothing: once stopped, no audio thread is left to feed the device, nor any
+// thread of the player's own.
 TEST(Music, StoppedItLeavesNoThreadBehind) {
     playedFile();
     const int before = threadsRunning();
     const std::vector<Frame> piece = countingPiece(1000);
     startMusicFrom(bytesOf(piece));
+    waitForMusicDevice();
     EXPECT_GT(threadsRunning(), before);
+    EXPECT_NE(SDL_GetCurrentAudioDriver(), nullptr);
     stopMusic();
+    waitForMusicDevice();
+    EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr);
+    // A thread that has ended leaves the list a moment later.
+    for (int look = 0; look < 200 && threadsRunning() != before; ++look) {
+        std::this_thread::sleep_for(10ms);
+    }
     EXPECT_EQ(threadsRunning(), before);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+// At the two ends of what a piece can be: nothing, which opens no device, and a single frame,
+// which loops on itself.
+TEST(Music, AnEmptyPieceOpensNothingAndAPieceOfOneFrameLoopsOnIt) {
+    playedFile();
+    static int opened = 0;
+    opened = 0;
+    beforeMusicDeviceOpens = [] { ++opened; };
+    startMusicFrom({});
+    waitForMusicDevice();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr);
+    const std::vector<Frame> one = countingPiece(1);
+    startMusicFrom(bytesOf(one));
+    std::this_thread::sleep_for(300ms);
+    stopMusic();
+    waitForMusicDevice();
+    beforeMusicDeviceOpens = nullptr;
+    EXPECT_EQ(opened, 1);
+    Reading reading = read(played(), one);
+    EXPECT_GT(reading.sounding, 4096);
+    EXPECT_EQ(reading.gaps, 0);
+    EXPECT_EQ(reading.unknownFrames, 0);
+}
+
+// Who opens the sound device: the thread of the test (the game's, in the game) must never.
+struct Opens {
+    std::thread::id caller = std::this_thread::get_id();
+    int onCaller = 0;
+    int elsewhere = 0;
+    bool held = true; // the other thread's opens wait until the test lets them go on
+    std::mutex lock;
+    std::condition_variable released;
+};
+Opens* opens = nullptr;
+
+void countOpen() {
+    std::unique_lock lock(opens->lock);
+    if (std::this_thread::get_id() == opens->caller) {
+        ++opens->onCaller;
+        return;
+    }
+    ++opens->elsewhere;
+    opens->released.notify_all();
+    opens->released.wait(lock, [] { return !opens->held; });
+}
+
+void letOpensGoOn() {
+    std::lock_guard lock(opens->lock);
+    opens->held = false;
+    opens->released.notify_all();
+}
+
+// A run of switches while the device is still being opened: none waits for it, and the
+// device is opened once, then left as the run's last word says.
+TEST(Music, StartAndStopNeverWaitForTheDeviceAndARunOfThemOpensItOnce) {
+    playedFile();
+    const std::vector<Frame> piece = countingPiece(30000);
+    for (const bool endsPlaying : {true, false}) {
+        SCOPED_TRACE(endsPlaying ? "the run ends with a start" : "the run ends with a stop");
+        Opens counted;
+        opens = &counted;
+        beforeMusicDeviceOpens = countOpen;
+        // Were any of these to wait for the device, held in its opening, the test would never end.
+        startMusicFrom(bytesOf(piece));
+        {
+            std::unique_lock lock(counted.lock);
+            counted.released.wait_for(lock, 10s, [&] { return counted.elsewhere > 0; });
+        }
+        for (int toggle = 1; toggle < 300; ++toggle) {
+            if (toggle % 2 == 0) {
+                startMusicFrom(bytesOf(piece));
+            } else {
+                stopMusic();
+            }
+        }
+        if (endsPlaying) {
+            startMusicFrom(bytesOf(piece));
+        }
+        letOpensGoOn();
+        waitForMusicDevice();
+        EXPECT_EQ(counted.onCaller, 0);
+        EXPECT_EQ(counted.elsewhere, 1);
+        EXPECT_EQ(SDL_GetCurrentAudioDriver() != nullptr, endsPlaying);
+        if (endsPlaying) {
+            std::this_thread::sleep_for(300ms);
+            stopMusic();
+            waitForMusicDevice();
+            Reading reading = read(played(), piece);
+            EXPECT_TRUE(reading.startsAtTheBeginning);
+            EXPECT_EQ(reading.restarts, 0);
+            EXPECT_EQ(reading.unknownFrames, 0);
+            EXPECT_GT(reading.sounding, 4096);
+        }
+        beforeMusicDeviceOpens = nullptr;
+        opens = nullptr;
+    }
 }
 
 TEST(MusicDeathTest, StoppingWhenNothingPlaysTouchesNoSoundDevice) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto stopTwice = [] {
+        int opened = 0;
+        static int* counter = &opened;
+        beforeMusicDeviceOpens = [] { ++*counter; };
         stopMusic();
         stopMusic();
-        std::exit(SDL_WasInit(SDL_INIT_AUDIO) == 0 ? 0 : 2);
+        waitForMusicDevice();
+        std::exit(opened == 0 && SDL_GetCurrentAudioDriver() == nullptr ? 0 : 2);
     };
     EXPECT_EXIT(stopTwice(), testing::ExitedWithCode(0), "");
 }
@@ -292,10 +406,15 @@ TEST(MusicDeathTest, WithoutASoundDeviceTheGamePlaysOnSilently) {
         // A driver that exists but finds no device, as on a machine without sound.
         setenv("SDL_AUDIODRIVER", "alsa", 1);
         setenv("ALSA_CONFIG_PATH", "/dev/null", 1);
+        // One try for each start, none again by itself: a keeper retrying would never end.
+        static int tries = 0;
+        beforeMusicDeviceOpens = [] { ++tries; };
         startMusic();
+        waitForMusicDevice();
         stopMusic();
         startMusic();
-        std::exit(0);
+        waitForMusicDevice();
+        std::exit(tries == 2 && SDL_GetCurrentAudioDriver() == nullptr ? 0 : 2);
     };
     EXPECT_EXIT(startWithoutDevice(), testing::ExitedWithCode(0),
                 testing::Matcher<const std::string&>(std::string()));

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/kit.h"
+#include "platform/linux/video_driver.h"
 #include "platform/linux/window.h"
 #include "platform/services.h"
 #include "tests/platform/linux/x11_client.h"
@@ -170,6 +171,45 @@ TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
             << strsignal(c.signal);
     }
     stopVirtualServer(killed);
+}
+
+// Xlib is told not to read the locale's compose table while X11 is the driver being started,
+// and the setting is given back as it was before another driver is tried.
+TEST_F(X11WindowDeathTest, TheComposeTableIsSkippedForX11AndGivenBackWhenX11Fails) {
+    const struct {
+        const char* what;
+        const char* drivers; // SDL_VIDEODRIVER, or none
+        bool liveDisplay;
+        const char* before; // XCOMPOSEFILE, or unset
+        const char* after;
+    } cases[] = {
+        {"X11 runs", nullptr, true, "/mine", "/dev/null"},
+        {"X11 fails, then another driver", "x11,dummy", false, "/mine", "/mine"},
+        {"X11 fails, then another driver, none set before", "x11,dummy", false, nullptr, nullptr},
+        {"no X11 at all", "dummy", true, "/mine", "/mine"},
+    };
+    for (const auto& c : cases) {
+        auto start = [&] {
+            if (c.drivers != nullptr) {
+                setenv("SDL_VIDEODRIVER", c.drivers, 1);
+            } else {
+                unsetenv("SDL_VIDEODRIVER");
+            }
+            setenv("DISPLAY", c.liveDisplay ? server.display.c_str() : ":99999", 1);
+            if (c.before != nullptr) {
+                setenv("XCOMPOSEFILE", c.before, 1);
+            } else {
+                unsetenv("XCOMPOSEFILE");
+            }
+            startVideoOrEnd([] {});
+            const char* now = std::getenv("XCOMPOSEFILE");
+            const bool right = c.after == nullptr
+                                   ? now == nullptr
+                                   : now != nullptr && std::strcmp(now, c.after) == 0;
+            std::exit(right ? 0 : 2);
+        };
+        EXPECT_EXIT(start(), testing::ExitedWithCode(0), "") << c.what;
+    }
 }
 
 } // namespace

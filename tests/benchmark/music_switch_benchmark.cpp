@@ -1,0 +1,110 @@
+// Not a test: what switching the music on and off costs the thread that asks for it, with the
+// machine's own sound (or SDL_AUDIODRIVER's). Prints the time each start or stop took on the
+// calling thread, how many of the device's openings fell on it, and how long the device took to
+// follow the last switch.
+//   build/tests/benchmark/music_switch_benchmark [switches]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/music.h"
+#include "platform/services.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::thread::id caller;
+std::atomic<int> opensOnCaller{0};
+std::atomic<int> opensElsewhere{0};
+
+void countOpen() {
+    (std::this_thread::get_id() == caller ? opensOnCaller : opensElsewhere)++;
+}
+
+// This process's resident memory in KiB, from /proc.
+long residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int switches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 40;
+    caller = std::this_thread::get_id();
+    beforeMusicDeviceOpens = countOpen;
+    std::vector<double> took;
+    took.reserve(static_cast<std::size_t>(switches));
+    double following = 0;
+    // One at a time, each followed by the device: what a player switching slowly costs.
+    for (int i = 0; i < switches; ++i) {
+        const auto start = Clock::now();
+        if (i % 2 == 0) {
+            startMusic();
+        } else {
+            stopMusic();
+        }
+        took.push_back(millisSince(start));
+        waitForMusicDevice();
+        following += millisSince(start);
+    }
+    std::sort(took.begin(), took.end());
+    double total = 0;
+    for (double t : took) {
+        total += t;
+    }
+    std::printf("%d switches, each waited for:   per switch on the caller: mean %.3f ms, "
+                "median %.3f ms, max %.3f ms; the device followed after %.1f ms on average; device "
+                "openings on the caller %d, elsewhere %d\n",
+                switches, total / switches, took[took.size() / 2], took.back(),
+                following / switches, opensOnCaller.load(), opensElsewhere.load());
+    // A burst, as a fast run of taps gives: the caller's time and the device's catching up.
+    opensOnCaller = opensElsewhere = 0;
+    const auto burst = Clock::now();
+    // Ending on a start, so that the device has to be opened at the end.
+    for (int i = 0; i <= switches; ++i) {
+        if (i % 2 == 0) {
+            startMusic();
+        } else {
+            stopMusic();
+        }
+    }
+    const double asked = millisSince(burst);
+    waitForMusicDevice();
+    std::printf("%d switches in a burst:         on the caller %.3f ms in all; device settled "
+                "after %.1f ms; openings on the caller %d, elsewhere %d\n",
+                switches + 1, asked, millisSince(burst), opensOnCaller.load(),
+                opensElsewhere.load());
+    stopMusic();
+    waitForMusicDevice();
+    // Once the first switches have loaded what the sound needs, more switches must not add to it.
+    const long before = residentKib();
+    for (int i = 0; i < switches; ++i) {
+        startMusic();
+        waitForMusicDevice();
+        stopMusic();
+        waitForMusicDevice();
+    }
+    std::printf("%d more switches on and off:    resident memory %ld KiB before, %ld KiB after\n",
+                2 * switches, before, residentKib());
+    return 0;
+}
