@@ -1,12 +1,18 @@
 // The kit's text through the page's canvas fillText in the Kai web font the page loads before
-// the game starts (site/text.js): drawn white on nothing, and every pixel at least half covered
-// taken for a glyph pixel, so the text is as unsmoothed as on the desktop.
+// the game starts (site/text.js): each character drawn white on nothing where the desktop's
+// renderer would place it, and every pixel at least half covered taken for a glyph pixel, so
+// the text is as unsmoothed as on the desktop. Where the desktop's measures are known (the cell
+// heights the game uses, text_metrics.inc), a line takes exactly the room it takes there.
 #include "platform/font.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <vector>
+
+#include "text_metrics.inc"
 
 struct FontFace {
     std::wstring face;
@@ -14,6 +20,7 @@ struct FontFace {
     int size = 0; // the face's em in pixels
     int lineHeight = 0;
     int ascent = 0;
+    const CellMetrics* desktop = nullptr; // the desktop's measures, where known
 };
 
 // The page's side of the front end (site/*.js).
@@ -26,12 +33,16 @@ EM_JS(int, pageFitFont, (int cellHeight, int* metrics), {
     HEAP32[(metrics >> 2) + 1] = fit.ascent;
     return fit.size;
 });
-// The advance of the text at that em, which pageDrawText then draws.
-EM_JS(int, pageMeasureText, (const wchar_t* text, int length, int size), {
-    return Module.page.text.measure(HEAPU32.subarray(text >> 2, (text >> 2) + length), size);
+// A character's advance at that em, in whole pixels.
+EM_JS(int, pageAdvance, (int character, int size), {
+    return Module.page.text.advance(character, size);
 });
-EM_JS(void, pageDrawText, (int ascent, int width, int height, unsigned char* out), {
-    Module.page.text.draw(ascent, width, height, HEAPU8.subarray(out, out + width * height));
+// Draws `count` characters, each at its own x, into a mask of `width` × `height` bytes.
+EM_JS(void, pageDrawText, (const wchar_t* text, const int* xs, int count, int size, int ascent,
+                           int width, int height, unsigned char* out), {
+    Module.page.text.draw(HEAPU32.subarray(text >> 2, (text >> 2) + count),
+                          HEAP32.subarray(xs >> 2, (xs >> 2) + count), size, ascent, width,
+                          height, HEAPU8.subarray(out, out + width * height));
 });
 EM_JS(bool, pageHasGlyph, (int character), {
     return Module.page.text.hasGlyph(character);
@@ -45,7 +56,28 @@ constexpr char FAMILY[] = "AR PL UKai CN";
 
 std::deque<FontFace> fonts;
 std::vector<std::uint8_t> maskBits;
+std::vector<int> positions;
 TextMask lastMask;
+
+const CellMetrics* desktopMetrics(int cellHeight) {
+    for (const CellMetrics& metrics : CELL_METRICS) {
+        if (metrics.cellHeight == cellHeight) {
+            return &metrics;
+        }
+    }
+    return nullptr;
+}
+
+int advanceOf(const FontFace& font, wchar_t c) {
+    if (font.desktop != nullptr) {
+        const auto* end = std::end(METRIC_CHARACTERS);
+        const auto* found = std::lower_bound(std::begin(METRIC_CHARACTERS), end, char32_t(c));
+        if (found != end && *found == char32_t(c)) {
+            return font.desktop->advances[found - std::begin(METRIC_CHARACTERS)];
+        }
+    }
+    return pageAdvance(static_cast<int>(c), font.size);
+}
 
 } // namespace
 
@@ -72,6 +104,14 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
     made.size = pageFitFont(cellHeight, metrics);
     made.lineHeight = metrics[0];
     made.ascent = metrics[1];
+    if (made.size > 0) {
+        made.desktop = desktopMetrics(cellHeight);
+    }
+    if (made.desktop != nullptr) {
+        made.size = made.desktop->points;
+        made.lineHeight = made.desktop->lineHeight;
+        made.ascent = made.desktop->ascent;
+    }
     return made.size > 0 ? &made : nullptr;
 }
 
@@ -85,10 +125,12 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
         }
         return lastMask;
     }
-    if (text.empty()) {
-        return lastMask;
+    positions.clear();
+    int width = 0;
+    for (wchar_t c : text) {
+        positions.push_back(width);
+        width += advanceOf(*font, c);
     }
-    const int width = pageMeasureText(text.data(), static_cast<int>(text.size()), font->size);
     const int height = std::max(font->lineHeight, 1);
     lastMask.width = width;
     if (width <= 0) {
@@ -98,7 +140,8 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     if (maskBits.size() < size) {
         maskBits.resize(size);
     }
-    pageDrawText(font->ascent, width, height, maskBits.data());
+    pageDrawText(text.data(), positions.data(), static_cast<int>(text.size()), font->size,
+                 font->ascent, width, height, maskBits.data());
     lastMask = TextMask{width, height, width, maskBits.data()};
     return lastMask;
 }

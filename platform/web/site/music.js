@@ -1,14 +1,33 @@
 // The music with Web Audio. The wave is rendered once, in a worker, the first time the music
-// is asked for; the game never waits for it. Browsers start sound only after a key that counts
-// as the user's own doing, so the context started before one is resumed at the next key.
+// is asked for; the game never waits for it. Browsers let sound start only after a key or tap
+// that counts as the player's own doing (Esc does not), so until the page has seen one the
+// music is only wanted, and starts at the first such key.
 const SAMPLE_RATE = 44100;
 
 let context = null;
 let analyser = null;
-let wave = null; // Promise of the AudioBuffer
+let channels = null; // Promise of the rendered wave's two channels
+let buffer = null;
 let source = null;
 let wanted = false;
-let playing = 0; // counts the starts, so that a stop outruns a start still waiting for the wave
+let allowed = false; // the page has seen a key or tap that lets sound start
+let starts = 0; // counts starts and stops, so that a stop outruns a start still waiting
+
+function renderWave() {
+  channels ??= new Promise((resolve, reject) => {
+    const worker = new Worker(new URL('./music-worker.js', import.meta.url), { type: 'module' });
+    worker.onmessage = ({ data }) => {
+      worker.terminate();
+      resolve(data);
+    };
+    worker.onerror = (error) => {
+      worker.terminate();
+      channels = null; // tried again at the next start
+      reject(error);
+    };
+  });
+  return channels;
+}
 
 function ensureContext() {
   if (context) return;
@@ -18,50 +37,40 @@ function ensureContext() {
   analyser.connect(context.destination);
 }
 
-function renderWave() {
-  wave ??= new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./music-worker.js', import.meta.url), { type: 'module' });
-    worker.onmessage = ({ data }) => {
-      worker.terminate();
-      const buffer = context.createBuffer(2, data.left.length, data.sampleRate);
-      buffer.copyToChannel(data.left, 0);
-      buffer.copyToChannel(data.right, 1);
-      resolve(buffer);
-    };
-    worker.onerror = (error) => {
-      worker.terminate();
-      wave = null; // tried again at the next start
-      reject(error);
-    };
-  });
-  return wave;
+async function play(attempt) {
+  const wave = await renderWave();
+  if (attempt !== starts || !wanted || !allowed) return;
+  ensureContext();
+  if (context.state === 'suspended') context.resume().catch(() => {});
+  if (!buffer) {
+    buffer = context.createBuffer(2, wave.left.length, wave.sampleRate);
+    buffer.copyToChannel(wave.left, 0);
+    buffer.copyToChannel(wave.right, 1);
+  }
+  source = context.createBufferSource();
+  source.buffer = buffer;
+  source.loop = true;
+  source.connect(analyser);
+  source.start();
+}
+
+function quietly(attempt) {
+  play(attempt).catch(() => {}); // where there is no sound, the game plays on in silence
 }
 
 export const music = {
-  // From the beginning, looped; silently nothing where there is no sound.
+  // From the beginning, looped.
   start() {
     this.stop();
     wanted = true;
-    const attempt = ++playing;
-    try {
-      ensureContext();
-    } catch {
-      return;
-    }
-    if (navigator.userActivation?.hasBeenActive) context.resume().catch(() => {});
-    renderWave().then((buffer) => {
-      if (attempt !== playing || !wanted) return;
-      source = context.createBufferSource();
-      source.buffer = buffer;
-      source.loop = true;
-      source.connect(analyser);
-      source.start();
-    }, () => {});
+    const attempt = ++starts;
+    renderWave().catch(() => {});
+    if (allowed) quietly(attempt);
   },
 
   stop() {
     wanted = false;
-    ++playing;
+    ++starts;
     if (source) {
       source.stop();
       source.disconnect();
@@ -69,9 +78,12 @@ export const music = {
     }
   },
 
-  // A key the browser takes for the user's own: a context that waited for one may now start.
+  // Called at every key and tap of the player's: the first that the browser takes for the
+  // player's own lets the music start.
   activated() {
-    if (context && context.state === 'suspended') context.resume().catch(() => {});
+    if (allowed || (navigator.userActivation && !navigator.userActivation.isActive)) return;
+    allowed = true;
+    if (wanted) quietly(starts);
   },
 };
 

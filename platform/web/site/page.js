@@ -41,7 +41,9 @@ function compile() {
   });
   return compiled;
 }
+// Both at once, and at once: the game needs both before its first frame.
 const fontLoaded = text.load();
+compile();
 
 function instantiateWasm(imports, receive) {
   // The game starts only once its face is there: its first frame already has all its text.
