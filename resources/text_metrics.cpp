@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
             int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
             if (TTF_GlyphMetrics32(font, c, &minX, &maxX, &minY, &maxY, &advance) != 0 ||
                 advance < 0 || advance > 255) {
-                std::cerr << argv[1] << ": no advance for U+" << std::hex << static_cast<unsigned>(c) << '\n';
+                std::cerr << argv[1] << ": no advance for U+" << std::hex
+                          << static_cast<unsigned>(c) << '\n';
                 return 1;
             }
             out += std::to_string(advance) + ",";

@@ -11,12 +11,9 @@
 
 // The page's side of the front end (site/*.js).
 // -1 when the item cannot be read, else its length in bytes, which pageStorageCopy then copies.
-EM_JS(int, pageStorageRead, (const char* key), {
-    return Module.page.storage.read(UTF8ToString(key));
-});
-EM_JS(void, pageStorageCopy, (char* out), {
-    Module.page.storage.copyLastRead(HEAPU8, out);
-});
+EM_JS(int, pageStorageRead, (const char* key),
+      { return Module.page.storage.read(UTF8ToString(key)); });
+EM_JS(void, pageStorageCopy, (char* out), { Module.page.storage.copyLastRead(HEAPU8, out); });
 EM_JS(bool, pageStorageWrite, (const char* key, const char* bytes, int length), {
     return Module.page.storage.write(UTF8ToString(key), HEAPU8.subarray(bytes, bytes + length));
 });

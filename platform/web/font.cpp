@@ -28,25 +28,25 @@ struct FontFace {
 // ascent in `metrics`; 0 when the page has no face.
 EM_JS(int, pageFitFont, (int cellHeight, int* metrics), {
     const fit = Module.page.text.fit(cellHeight);
-    if (!fit) return 0;
+    if (!fit)
+        return 0;
     HEAP32[metrics >> 2] = fit.lineHeight;
     HEAP32[(metrics >> 2) + 1] = fit.ascent;
     return fit.size;
 });
 // A character's advance at that em, in whole pixels.
-EM_JS(int, pageAdvance, (int character, int size), {
-    return Module.page.text.advance(character, size);
-});
+EM_JS(int, pageAdvance, (int character, int size),
+      { return Module.page.text.advance(character, size); });
 // Draws `count` characters, each at its own x, into a mask of `width` × `height` bytes.
-EM_JS(void, pageDrawText, (const wchar_t* text, const int* xs, int count, int size, int ascent,
-                           int width, int height, unsigned char* out), {
-    Module.page.text.draw(HEAPU32.subarray(text >> 2, (text >> 2) + count),
-                          HEAP32.subarray(xs >> 2, (xs >> 2) + count), size, ascent, width,
-                          height, HEAPU8.subarray(out, out + width * height));
-});
-EM_JS(bool, pageHasGlyph, (int character), {
-    return Module.page.text.hasGlyph(character);
-});
+EM_JS(void, pageDrawText,
+      (const wchar_t* text, const int* xs, int count, int size, int ascent, int width, int height,
+       unsigned char* out),
+      {
+          Module.page.text.draw(HEAPU32.subarray(text >> 2, (text >> 2) + count),
+                                HEAP32.subarray(xs >> 2, (xs >> 2) + count), size, ascent, width,
+                                height, HEAPU8.subarray(out, out + width * height));
+      });
+EM_JS(bool, pageHasGlyph, (int character), { return Module.page.text.hasGlyph(character); });
 
 namespace {
 

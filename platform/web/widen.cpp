@@ -16,9 +16,8 @@ std::wstring widenGbk(std::string_view gbk) {
     // GBK never takes fewer than one byte per character.
     std::wstring wide(gbk.size(), L'\0');
     if (!gbk.empty()) {
-        wide.resize(static_cast<std::size_t>(pageWidenGbk(gbk.data(), static_cast<int>(gbk.size()),
-                                                          wide.data(),
-                                                          static_cast<int>(wide.size()))));
+        wide.resize(static_cast<std::size_t>(pageWidenGbk(
+            gbk.data(), static_cast<int>(gbk.size()), wide.data(), static_cast<int>(wide.size()))));
     }
     return wide;
 }

@@ -25,8 +25,8 @@ EM_JS(void, pageMeasure, (int* width, int* height, float* ratio), {
 });
 EM_JS(void, pageResize, (int width, int height), { Module.page.screen.resize(width, height); });
 EM_JS(void, pageShow, (const void* pixels, int left, int top, int width, int height), {
-    Module.page.screen.show(HEAPU8.subarray(pixels, pixels + width * height * 4), left, top,
-                            width, height);
+    Module.page.screen.show(HEAPU8.subarray(pixels, pixels + width * height * 4), left, top, width,
+                            height);
 });
 // The next key (a game key code), EVENT_RESIZE, or 0 when none is queued.
 EM_JS(int, pageNextEvent, (), { return Module.page.events.next(); });
@@ -109,9 +109,9 @@ void fit() {
     int height = 0;
     float ratio = 1;
     pageMeasure(&width, &height, &ratio);
-    const PictureSize size = fitPicture(PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT},
-                                        PictureSize{width, height},
-                                        desktopScale(ratio * NORMAL_DPI, nullptr, nullptr));
+    const PictureSize size =
+        fitPicture(PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT}, PictureSize{width, height},
+                   desktopScale(ratio * NORMAL_DPI, nullptr, nullptr));
     if (size.width != shownSize.width || size.height != shownSize.height) {
         shownSize = size;
         scaled = size.width != CANVAS_WIDTH || size.height != CANVAS_HEIGHT;
