@@ -41,13 +41,17 @@ function compile() {
   });
   return compiled;
 }
+const supported = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
 // Both at once, and at once: the game needs both before its first frame.
-const fontLoaded = text.load();
-compile();
+const fontLoaded = supported ? text.load() : null;
+if (supported) compile();
 
 function instantiateWasm(imports, receive) {
   // The game starts only once its face is there: its first frame already has all its text.
-  Promise.all([compile(), fontLoaded])
+  // Without it (a failed download) the game still runs, its texts blank, as on a desktop
+  // without any face.
+  const face = fontLoaded.catch((error) => console.warn('warrens: no Kai face:', error));
+  Promise.all([compile(), face])
     .then(([module]) => WebAssembly.instantiate(module, imports).then((i) => receive(i, module)))
     .catch((error) => console.error('warrens: the game cannot start:', error));
   return {};
@@ -111,7 +115,7 @@ function watchDensity() {
   }, { once: true });
 }
 
-if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+if (!supported) {
   setState('unsupported');
 } else {
   window.addEventListener('keydown', onKey);
