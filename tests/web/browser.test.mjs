@@ -472,33 +472,46 @@ describe('the music', { concurrency: true }, () => {
     }, timeout, 50);
     const silent = async (game, timeout = 5000) => waitUntil(async () => (await music(game)).level < 0.0005, timeout, 50);
 
-    test('on in the settings: silent until the first key, then playing; the settings screen stops and starts it', async () => {
-        await withGame(suite, { ini: settingsIni(0, 0, 1) }, async (game) => {
-            assert.ok(await game.waitForBox(500, 1));
-            const first = await music(game);
-            assert.equal(await game.eval(() => navigator.userActivation.hasBeenActive), false, 'the harness itself counted as the user');
-            assert.notEqual(first.state, 'running', 'sound before any key');
-            await game.tap('s');
-            assert.ok(await loud(game), `no music after the first key: ${JSON.stringify(await music(game))}`);
-            await game.tap('s');
-            await game.tap('h');
-            assert.ok(await game.waitForBox(1000, 1));
-            await game.tap('s');
-            await game.tap('s');
-            assert.ok(await game.waitForBox(1000, 3));
-            await game.tap('h');
-            assert.ok(await silent(game), `the setting did not stop the music: ${JSON.stringify(await music(game))}`);
-            assert.ok(await waitUntil(async () => (await game.storedIni()) === settingsIni(0, 0, 0)));
-            await game.tap('h');
-            assert.ok(await loud(game), 'the setting did not start the music again');
-            // Esc back to the menu and Esc there: the game ends, and its music with it.
-            await game.tap('Escape');
-            assert.ok(await game.waitForBox(500, 3));
-            await game.tap('Escape');
-            await game.waitForState('ended');
-            assert.ok(await silent(game), 'music after the end of the game');
+    // The first key may come while the wave is still being rendered, or once it plays to a
+    // context that waits for the player.
+    for (const when of ['at once', 'once the music is rendered']) {
+        test(`on in the settings, a first key ${when}: silent until then, then playing; the settings screen stops and starts it`, async () => {
+            let rendered;
+            const prepare = (page) => {
+                // The page's worker ends once it has handed over the wave.
+                rendered = new Promise((resolve) => page.once('workerdestroyed', resolve));
+            };
+            await withGame(suite, { ini: settingsIni(0, 0, 1), prepare }, async (game) => {
+                assert.ok(await game.waitForBox(500, 1));
+                if (when !== 'at once') {
+                    const timeout = sleep(20000).then(() => 'timeout');
+                    assert.notEqual(await Promise.race([rendered, timeout]), 'timeout', 'the music was never rendered');
+                }
+                const first = await music(game);
+                assert.equal(await game.eval(() => navigator.userActivation.hasBeenActive), false, 'the harness itself counted as the user');
+                assert.notEqual(first.state, 'running', 'sound before any key');
+                await game.tap('s');
+                assert.ok(await loud(game), `no music after the first key: ${JSON.stringify(await music(game))}`);
+                await game.tap('s');
+                await game.tap('h');
+                assert.ok(await game.waitForBox(1000, 1));
+                await game.tap('s');
+                await game.tap('s');
+                assert.ok(await game.waitForBox(1000, 3));
+                await game.tap('h');
+                assert.ok(await silent(game), `the setting did not stop the music: ${JSON.stringify(await music(game))}`);
+                assert.ok(await waitUntil(async () => (await game.storedIni()) === settingsIni(0, 0, 0)));
+                await game.tap('h');
+                assert.ok(await loud(game), 'the setting did not start the music again');
+                // Esc back to the menu and Esc there: the game ends, and its music with it.
+                await game.tap('Escape');
+                assert.ok(await game.waitForBox(500, 3));
+                await game.tap('Escape');
+                await game.waitForState('ended');
+                assert.ok(await silent(game), 'music after the end of the game');
+            });
         });
-    });
+    }
 
     test('off in the settings: no sound after keys', async () => {
         await withGame(suite, { ini: settingsIni(0, 0, 0) }, async (game) => {

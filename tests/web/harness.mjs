@@ -210,8 +210,9 @@ export async function inPage(page, fn, ...args) {
 // One game in a page of a fresh browser context.
 export class Game {
     // `ini`: the stored settings file before the first load (none when undefined);
-    // `storage`: a name from STORAGE_FAULTS; `viewport`: puppeteer's viewport (touch included).
-    static async open(suite, { ini, storage, viewport, waitRunning = true } = {}) {
+    // `storage`: a name from STORAGE_FAULTS; `viewport`: puppeteer's viewport (touch included);
+    // `prepare`: called with the page before it loads.
+    static async open(suite, { ini, storage, viewport, prepare, waitRunning = true } = {}) {
         const context = await suite.browser.createBrowserContext();
         const game = new Game(suite, context);
         try {
@@ -229,6 +230,7 @@ export class Game {
                 }, INI_KEY, ini);
             }
             if (storage) await game.page.evaluateOnNewDocument(STORAGE_FAULTS[storage]);
+            await prepare?.(game.page);
             await game.page.goto(suite.url, { waitUntil: 'load' });
             if (waitRunning) await game.waitForState('running');
         } catch (error) {
