@@ -20,7 +20,8 @@ let wake = null;
 // browser's; a key that types no Latin letter stands for the letter at its place.
 export function gameKeyOf(event) {
   if (event.ctrlKey || event.altKey || event.metaKey) return 0;
-  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  const name = event.key ?? '';
+  const key = name.length === 1 ? name.toLowerCase() : name;
   if (KEYS.has(key)) return KEYS.get(key);
   const typesNoLatin = (key.length === 1 && key.charCodeAt(0) >= 0x80) ||
     key === 'Process' || key === 'Unidentified';
