@@ -4,13 +4,14 @@ set(WARRENS_SITE ${PROJECT_BINARY_DIR}/site)
 set(webDirectory ${PROJECT_SOURCE_DIR}/platform/web)
 
 # The game. Its waits are promises (platform/web/window.cpp): ASYNCIFY unwinds only the direct
-# calls that lead to them, as the game makes no indirect call on the way.
+# calls that lead to them, as the game makes no indirect call on the way; the stack they save
+# is small, four times the default is ample room.
 set_target_properties(warrens PROPERTIES
     OUTPUT_NAME warrens
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${WARRENS_SITE})
 target_link_options(warrens PRIVATE
-    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT
+    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_STACK_SIZE=16384
     -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createWarrens
     -sENVIRONMENT=web -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
     -sEXPORTED_RUNTIME_METHODS=[])
