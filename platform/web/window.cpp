@@ -44,6 +44,8 @@ constexpr int EVENT_RESIZE = -1;
 
 bool isOpen = false;
 bool drawnSincePresent = false;
+// The page's canvas starts over at each new size: the next present sends the whole picture.
+bool wholeDue = false;
 // The size the canvas is shown at, in device pixels; scaled when it is not the canvas's own.
 PictureSize shownSize{CANVAS_WIDTH, CANVAS_HEIGHT};
 bool scaled = false;
@@ -92,6 +94,11 @@ void present() {
     }
     drawnSincePresent = false;
     const CanvasRect damage = canvasTakeDamage();
+    if (wholeDue) {
+        wholeDue = false;
+        sendArea(wholePicture());
+        return;
+    }
     if (scaled) {
         sendArea(shownArea(damage));
         return;
@@ -102,8 +109,7 @@ void present() {
 }
 
 // Fitted to the room the page gives it: scaled down to fit, pixel for pixel where it fits, a
-// whole factor larger on a dense screen; then shown whole, since the page's canvas starts
-// over at each new size.
+// whole factor larger on a dense screen; then shown whole at the next present.
 void fit() {
     int width = 0;
     int height = 0;
@@ -120,9 +126,8 @@ void fit() {
         }
     }
     pageResize(shownSize.width, shownSize.height);
-    canvasTakeDamage();
-    drawnSincePresent = false;
-    sendArea(wholePicture());
+    wholeDue = true;
+    drawnSincePresent = true;
 }
 
 void handleQueued() {
@@ -158,6 +163,7 @@ void windowClose() {
     present();
     isOpen = false;
     drawnSincePresent = false;
+    wholeDue = false;
     pageClose();
 }
 
