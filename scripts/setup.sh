@@ -27,7 +27,10 @@ for option in "$@"; do
             weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri openbox wmctrl
             "${windows[@]}" wine wine64 "${web[@]}"
             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
+            chromium
         )
+        # The browser tests' driver comes from npm; a node and npm already on PATH are kept.
+        command -v npm >/dev/null || packages+=(nodejs npm)
         ;;
     --package)
         # cpack finds the program with file; dpkg-shlibdeps reads its libraries' packages.
