@@ -104,7 +104,34 @@ describe('the main menu', { concurrency: true }, () => {
             assert.ok(await game.waitForBox(500, 1), 'the restarted game shows its menu');
             await game.tap('s');
             assert.ok(await game.waitForBox(500, 2), 'the restarted game takes keys');
+            // A key starts it anew too, and the new game starts on its first row again.
+            await game.tap('Escape');
+            await game.waitForState('ended');
+            await game.tap('h');
+            await game.waitForState('running');
+            assert.ok(await game.waitForBox(500, 1), 'the game started anew by H');
             assert.deepEqual(game.errors, []);
+        });
+    });
+
+    // What the page says, where the game cannot run, in words a player understands.
+    const shownText = (game, selector) => game.eval((sel) => {
+        const shown = [...document.querySelectorAll(sel)].filter((e) => e.checkVisibility());
+        return shown.map((e) => e.innerText).join(' ');
+    }, selector);
+    test('without WebAssembly, and without scripts, the page says so in plain words', async () => {
+        const noWasm = (page) => page.evaluateOnNewDocument(() => {
+            delete window.WebAssembly;
+        });
+        await withGame(suite, { prepare: noWasm, waitRunning: false }, async (game) => {
+            await game.waitForState('unsupported');
+            assert.match(await shownText(game, '#unsupported'), /WebAssembly/);
+            assert.equal(await game.eval(() => document.getElementById('screen').checkVisibility()), false, 'the picture is still shown');
+        });
+        const noScripts = (page) => page.setJavaScriptEnabled(false);
+        await withGame(suite, { prepare: noScripts, waitRunning: false }, async (game) => {
+            const text = await game.page.$eval('body', (body) => body.innerText);
+            assert.match(text, /JavaScript/, `the page without scripts says: ${text}`);
         });
     });
 
