@@ -93,8 +93,14 @@ function onKey(event) {
   if (code !== 0) {
     // The game's keys are the game's: no scrolling, no shortcut of the browser's.
     event.preventDefault();
-    events.push(code);
+    sendKey(code);
   }
+}
+
+// Like the desktop's, whose keys reach the game only once its window shows, the game sees no
+// key from before its first frame: an Esc pressed while it loads would end it unseen.
+function sendKey(code) {
+  if (root.dataset.warrens === 'running') events.push(code);
 }
 
 function sendTouch(code) {
@@ -103,7 +109,7 @@ function sendTouch(code) {
     if (code === KEY_H) restart();
     return;
   }
-  events.push(code);
+  sendKey(code);
 }
 
 function watchDensity() {
