@@ -98,23 +98,32 @@ function threadsCpu(pid) {
     }
 }
 
-// What the renderer processes (the game's page is the only page open) and the browser's other
-// processes have spent, in seconds.
-async function rendererCpu(browserSession) {
+// What each of the browser's processes has spent, in seconds, by process id, with its type.
+async function processesCpu(browserSession) {
     const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
-    let renderers = 0;
-    let others = 0;
+    const spent = new Map();
     let fine = true;
     for (const p of processInfo) {
-        let spent = threadsCpu(p.id);
-        if (spent === null) {
+        let seconds = threadsCpu(p.id);
+        if (seconds === null) {
             fine = false;
-            spent = p.cpuTime;
+            seconds = p.cpuTime;
         }
-        if (p.type === 'renderer') renderers += spent;
-        else others += spent;
+        spent.set(p.id, { type: p.type, seconds });
     }
-    return { renderers, others, fine };
+    return { spent, fine };
+}
+
+// The share of one core that `pid` (and, apart, every other process) spent between two counts.
+function shares(before, after, pid, seconds) {
+    let own = 0;
+    let others = 0;
+    for (const [id, now] of after.spent) {
+        const used = now.seconds - (before.spent.get(id)?.seconds ?? 0);
+        if (id === pid) own += used;
+        else others += used;
+    }
+    return { renderer: (100 * own) / seconds, others: (100 * others) / seconds };
 }
 
 async function main() {
@@ -174,11 +183,24 @@ async function measure(browser, url) {
     const blankPage = await blank.newPage();
     await blankPage.goto('about:blank');
     await sleep(2000);
-    const before = await rendererCpu(browserSession);
-    const start = process.hrtime.bigint();
-    await sleep(config.idleSeconds * 1000);
-    const after = await rendererCpu(browserSession);
-    figures.idleBlank = (100 * (after.renderers - before.renderers)) / (Number(process.hrtime.bigint() - start) / 1e9);
+    {
+        const before = await processesCpu(browserSession);
+        const start = process.hrtime.bigint();
+        await sleep(config.idleSeconds * 1000);
+        const after = await processesCpu(browserSession);
+        const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+        // The blank page's renderer: the one that exists in both counts and has spent the most.
+        let pid = null;
+        let most = -1;
+        for (const [id, now] of after.spent) {
+            const was = before.spent.get(id);
+            if (now.type === 'renderer' && was && now.seconds - was.seconds > most) {
+                most = now.seconds - was.seconds;
+                pid = id;
+            }
+        }
+        figures.idleBlank = shares(before, after, pid, seconds).renderer;
+    }
     await blank.close();
     // A first load warms the browser's own start-up out of the figures.
     for (let load = 0; load <= config.loads; load++) {
@@ -215,6 +237,7 @@ async function measure(browser, url) {
         window.warrensBench.snapshot();
     }, boxColumn);
     await sleep(300);
+    const beforeTaps = await processesCpu(browserSession);
     for (let tap = 0; tap < config.taps; tap++) {
         await page.keyboard.press(tap % 2 === 0 ? 's' : 'w');
         const shown = await waitUntil(() => inPage(page, () => window.warrensBench.pending === null), 2000, 5);
@@ -228,6 +251,17 @@ async function measure(browser, url) {
         // Taps apart, as a player's are, so none merges with the next.
         await sleep(40);
     }
+    // The game's renderer is the one that worked for the taps.
+    const afterTaps = await processesCpu(browserSession);
+    let gamePid = null;
+    let most = -1;
+    for (const [id, now] of afterTaps.spent) {
+        const used = now.seconds - (beforeTaps.spent.get(id)?.seconds ?? now.seconds);
+        if (now.type === 'renderer' && used > most) {
+            most = used;
+            gamePid = id;
+        }
+    }
     figures.latencies = await inPage(page, () => window.warrensBench.latencies);
     figures.fromHandler = await inPage(page, () => window.warrensBench.fromHandler);
     await inPage(page, () => {
@@ -238,15 +272,14 @@ async function measure(browser, url) {
         // What the last keys set going (a collection of garbage, say) settles first.
         await sleep(1500);
         const presents = await inPage(page, () => window.warrensBench.presents);
-        const before = await rendererCpu(browserSession);
+        const before = await processesCpu(browserSession);
         const start = process.hrtime.bigint();
         await sleep(config.idleSeconds * 1000);
-        const after = await rendererCpu(browserSession);
+        const after = await processesCpu(browserSession);
         const seconds = Number(process.hrtime.bigint() - start) / 1e9;
         figures.fineCpu = before.fine && after.fine;
         return {
-            renderer: (100 * (after.renderers - before.renderers)) / seconds,
-            others: (100 * (after.others - before.others)) / seconds,
+            ...shares(before, after, gamePid, seconds),
             presents: (await inPage(page, () => window.warrensBench.presents)) - presents,
         };
     };
@@ -287,7 +320,7 @@ function report(f) {
     console.log(`its pixels in the box's column differ, ${f.latencies.length} taps of S and W on the menu. The time stamp is`);
     console.log('taken where Chromium receives the key; the page\'s share starts when the page\'s first key listener runs.');
     console.log('Chromium rounds the page\'s clock to 0.1 ms.');
-    console.log(`Idle CPU: CPU time of the renderer processes over ${config.idleSeconds} s (the game's page the only one open), % of one core,`);
+    console.log(`Idle CPU: CPU time of the game page's renderer process over ${config.idleSeconds} s, % of one core,`);
     console.log(f.fineCpu ? 'summed over their threads from the kernel\'s scheduler statistics (to the nanosecond).'
         : `as Chromium counts it (clock ticks: resolution ${number(100 / 100 / config.idleSeconds, 2)} %).`);
     console.log('Transfer: bytes on the wire (gzip, headers included) of every request until 1 s after the first frame, no key pressed.\n');
@@ -306,7 +339,7 @@ function report(f) {
     console.log(`${f.latencies.length} taps changed the picture, ${f.missed} did not.`);
     if (!f.onLevel) console.log('The level was not reached: the second idle figure is not a level\'s.');
     console.log(`While idle: ${f.idleMenu.presents} drawings onto the canvas on the menu, ${f.idleLevel.presents} on the level; ` +
-        `the browser's other processes ${number(f.idleMenu.others, 2)} % and ${number(f.idleLevel.others, 2)} %.`);
+        `the browser's other processes (a spare renderer it starts included) ${number(f.idleMenu.others, 2)} % and ${number(f.idleLevel.others, 2)} %.`);
     console.log('Transferred, by resource (bytes on the wire):');
     for (const r of f.resources) console.log(`  ${r.name.padEnd(30)} ${String(r.bytes).padStart(9)}${r.gzip ? '  gzip' : ''}`);
 }
