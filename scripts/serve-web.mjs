@@ -59,7 +59,8 @@ async function resolveFile(root, urlPath) {
 }
 
 // Returns a promise of { url, close() } once the server listens; port 0 picks a free port.
-export async function serve(folder, { port = 0 } = {}) {
+// `sent`, when given, is told the path and the body's bytes on the wire of every file served.
+export async function serve(folder, { port = 0, sent } = {}) {
     const root = await fs.realpath(path.resolve(folder));
     const server = http.createServer(async (request, response) => {
         if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -96,6 +97,7 @@ export async function serve(folder, { port = 0 } = {}) {
         headers['Content-Length'] = body.length;
         response.writeHead(200, headers);
         response.end(request.method === 'HEAD' ? undefined : body);
+        sent?.(urlPath, request.method === 'HEAD' ? 0 : body.length);
     });
     await new Promise((resolve, reject) => {
         server.once('error', reject);

@@ -25,6 +25,7 @@ for (let i = 2; i < process.argv.length; i += 2) {
     }
 }
 
+let served = [];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => {
     if (!values.length) return NaN;
@@ -131,7 +132,10 @@ async function main() {
         throw new Error(`no built site at ${config.site}: build the web edition first`);
     }
     const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'warrens-web-benchmark-'));
-    const server = await serve(config.site, { port: 0 });
+    // Every file the server sends, in order: also what workers fetch, which the page's own
+    // network events do not show.
+    served = [];
+    const server = await serve(config.site, { port: 0, sent: (name, bytes) => served.push({ name, bytes }) });
     let browser;
     try {
         browser = await puppeteer.launch({
@@ -224,6 +228,24 @@ async function measure(browser, url) {
             figures.transfers.push(done.reduce((sum, r) => sum + r.bytes, 0));
             if (load === 1) figures.resources = done.map((r) => ({ name: new URL(r.url).pathname, bytes: r.bytes, gzip: r.encoding === 'gzip' }));
         }
+        await context.close();
+    }
+
+    // What the music costs on top, once it is on and a key lets it start: what the server sends
+    // for a first load with the music on beyond the files of a load with it off.
+    {
+        const { context, page } = await openPage(browser, { ini: settingsIni(0, 0, 1) });
+        const rendered = new Promise((resolve) => page.once('workerdestroyed', resolve));
+        const start = served.length;
+        await page.goto(url, { waitUntil: 'load' });
+        await running(page);
+        await page.keyboard.press('s');
+        await Promise.race([rendered, sleep(20000)]);
+        await sleep(200);
+        const without = new Set(figures.resources.map((r) => r.name));
+        const extra = served.slice(start).filter((r) => !without.has(r.name));
+        figures.musicBytes = extra.reduce((sum, r) => sum + r.bytes, 0);
+        figures.musicNames = extra.map((r) => `${r.name} (${r.bytes})`);
         await context.close();
     }
 
@@ -335,7 +357,9 @@ function report(f) {
     row('idle CPU on a level (%)', f.idleLevel.renderer, 2, 0);
     row('idle CPU of a blank page, for comparison (%)', f.idleBlank, 2, null);
     row('transferred before the music (KB)', median(f.transfers) / 1024, 1, 200);
+    row('transferred for the music, when on (KB)', f.musicBytes / 1024, 1, null);
     console.log('');
+    console.log(`For the music, bodies on the wire: ${f.musicNames.join(', ') || 'nothing'}.`);
     console.log(`${f.latencies.length} taps changed the picture, ${f.missed} did not.`);
     if (!f.onLevel) console.log('The level was not reached: the second idle figure is not a level\'s.');
     console.log(`While idle: ${f.idleMenu.presents} drawings onto the canvas on the menu, ${f.idleLevel.presents} on the level; ` +
