@@ -2,16 +2,16 @@
 // the game starts (site/text.js): each character drawn white on nothing where the desktop's
 // renderer would place it, and every pixel at least half covered taken for a glyph pixel, so
 // the text is as unsmoothed as on the desktop. Where the desktop's measures are known (the cell
-// heights the game uses, text_metrics.inc), a line takes exactly the room it takes there.
+// heights the game uses, text_metrics.inc), a line is laid out as there (text_layout.h).
 #include "platform/font.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <deque>
-#include <iterator>
 #include <vector>
 
+#include "platform/web/text_layout.h"
 #include "text_metrics.inc"
 
 struct FontFace {
@@ -68,15 +68,16 @@ const CellMetrics* desktopMetrics(int cellHeight) {
     return nullptr;
 }
 
-int advanceOf(const FontFace& font, wchar_t c) {
-    if (font.desktop != nullptr) {
-        const auto* end = std::end(METRIC_CHARACTERS);
-        const auto* found = std::lower_bound(std::begin(METRIC_CHARACTERS), end, char32_t(c));
-        if (found != end && *found == char32_t(c)) {
-            return font.desktop->advances[found - std::begin(METRIC_CHARACTERS)];
-        }
+// Laid out by the browser's own advances, rounded to whole pixels: for a character or a cell
+// height the desktop's measures do not hold.
+int layOutInBrowser(const FontFace& font, std::wstring_view text, std::vector<int>& origins) {
+    origins.clear();
+    int width = 0;
+    for (wchar_t c : text) {
+        origins.push_back(width);
+        width += pageAdvance(static_cast<int>(c), font.size);
     }
-    return pageAdvance(static_cast<int>(c), font.size);
+    return width;
 }
 
 } // namespace
@@ -125,11 +126,12 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
         }
         return lastMask;
     }
-    positions.clear();
-    int width = 0;
-    for (wchar_t c : text) {
-        positions.push_back(width);
-        width += advanceOf(*font, c);
+    int width = -1;
+    if (font->desktop != nullptr) {
+        width = layOutLine(METRIC_CHARACTERS, *font->desktop, text, positions);
+    }
+    if (width < 0) {
+        width = layOutInBrowser(*font, text, positions);
     }
     const int height = std::max(font->lineHeight, 1);
     lastMask.width = width;
