@@ -50,7 +50,17 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E copy ${WARRENS_KAI_LICENCE} ${WARRENS_SITE}/kai-licence.txt
     DEPENDS ${WARRENS_KAI_LICENCE}
     VERBATIM)
-list(APPEND siteFiles ${WARRENS_SITE}/kai.woff2 ${WARRENS_SITE}/kai-licence.txt)
+# The game's own licence, as the Windows edition ships it.
+add_custom_command(
+    OUTPUT ${WARRENS_SITE}/licence.txt
+    COMMAND ${CMAKE_COMMAND} -DCOPYRIGHT=${PROJECT_SOURCE_DIR}/packaging/copyright
+            -DOUTPUT=${WARRENS_SITE}/licence.txt
+            -P ${PROJECT_SOURCE_DIR}/packaging/windows/make_licence.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/copyright
+            ${PROJECT_SOURCE_DIR}/packaging/windows/make_licence.cmake
+    VERBATIM)
+list(APPEND siteFiles ${WARRENS_SITE}/kai.woff2 ${WARRENS_SITE}/kai-licence.txt
+     ${WARRENS_SITE}/licence.txt)
 add_custom_target(warrens_site ALL DEPENDS ${siteFiles})
 add_dependencies(warrens_site warrens warrens_music)
 
