@@ -682,6 +682,29 @@ describe('touch', { concurrency: true }, () => {
         });
     });
 
+    test('an on-screen key held down repeats like a held key, and stops when let go', async () => {
+        await withGame(suite, { viewport: TABLET }, async (game) => {
+            const keys = await touchKeys(game);
+            const size = await game.canvasSize();
+            const scale = size.width / AREA_WIDTH;
+            const box = (row) => game.waitForPicture((p) => shownBoxAt(p, 500, row, scale), null);
+            assert.ok(await box(1));
+            const down = keys.buttons.find((b) => b.key === 'ArrowDown');
+            const up = keys.buttons.find((b) => b.key === 'ArrowUp');
+            await game.page.touchscreen.touchStart((down.left + down.right) / 2, (down.top + down.bottom) / 2);
+            const repeated = await box(3);
+            // Held on a while at the last row, as a player's thumb is.
+            await sleep(300);
+            await game.page.touchscreen.touchEnd();
+            assert.ok(repeated, 'holding Down did not move the box on to row 3');
+            await game.page.touchscreen.tap((up.left + up.right) / 2, (up.top + up.bottom) / 2);
+            assert.ok(await box(2), 'one tap of Up after letting go moves one row');
+            // A Down still repeating would have put the box back on row 3 by now.
+            await sleep(300);
+            assert.ok(shownBoxAt(await game.grab(), 500, 2, scale), 'the key went on after it was let go');
+        });
+    });
+
     test('without a touch screen the on-screen keys are hidden', async () => {
         await withGame(suite, {}, async (game) => {
             const keys = await touchKeys(game);
