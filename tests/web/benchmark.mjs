@@ -146,6 +146,7 @@ async function main() {
             pipe: true,
         });
         const figures = await measure(browser, server.url);
+        figures.version = await browser.version();
         report(figures);
     } finally {
         await browser?.close().catch(() => {});
@@ -335,15 +336,14 @@ function row(label, value, decimals, goal) {
 }
 
 function report(f) {
-    const version = fs.existsSync(CHROMIUM) ? CHROMIUM : 'chromium';
-    console.log(`Web edition in headless Chromium (${version}, --disable-gpu), served on 127.0.0.1 with gzip.`);
+    console.log(`Web edition in headless Chromium (${CHROMIUM}, ${f.version}, --disable-gpu), served on 127.0.0.1 with gzip.`);
     console.log(`First frame: navigation start -> performance.mark("warrens-first-frame"), cache disabled, median of ${f.firstFrames.length} loads.`);
     console.log('Key to pixels: the key event\'s time stamp in the page -> the first drawing onto the canvas after which');
     console.log(`its pixels in the box's column differ, ${f.latencies.length} taps of S and W on the menu. The time stamp is`);
     console.log('taken where Chromium receives the key; the page\'s share starts when the page\'s first key listener runs.');
     console.log('Chromium rounds the page\'s clock to 0.1 ms.');
     console.log(`Idle CPU: CPU time of the game page's renderer process over ${config.idleSeconds} s, % of one core,`);
-    console.log(f.fineCpu ? 'summed over their threads from the kernel\'s scheduler statistics (to the nanosecond).'
+    console.log(f.fineCpu ? 'summed over its threads from the kernel\'s scheduler statistics (to the nanosecond).'
         : `as Chromium counts it (clock ticks: resolution ${number(100 / 100 / config.idleSeconds, 2)} %).`);
     console.log('Transfer: bytes on the wire (gzip, headers included) of every request until 1 s after the first frame, no key pressed.\n');
     console.log(`${''.padEnd(44)} ${'web'.padStart(10)}   goal`);
