@@ -81,7 +81,11 @@ export const music = {
   // Called at every key and tap of the player's: the first that the browser takes for the
   // player's own lets the music start.
   activated() {
-    if (allowed || (navigator.userActivation && !navigator.userActivation.isActive)) return;
+    if (navigator.userActivation && !navigator.userActivation.isActive) return;
+    // A browser that cannot tell which keys count may have refused an earlier one: each key
+    // tries again.
+    if (context && context.state === 'suspended') context.resume().catch(() => {});
+    if (allowed) return;
     allowed = true;
     if (wanted) quietly(starts);
   },
