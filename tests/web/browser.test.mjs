@@ -601,9 +601,11 @@ function layout(game) {
 // inside the viewport, and the menu's box where the scale puts it, before and after a key.
 async function checkFitted(game, expect, what, row = 1) {
     let shown;
+    // The page refits at its next turn: the density can be new while the canvas is not yet.
+    const sharp = (s) => Math.abs((s.box.right - s.box.left) * s.ratio - s.width) < 1 && Math.abs((s.box.bottom - s.box.top) * s.ratio - s.height) < 1;
     assert.ok(await waitUntil(async () => {
         shown = await layout(game);
-        return expect(shown);
+        return expect(shown) && sharp(shown);
     }), `${what}: the canvas is ${JSON.stringify(shown)}`);
     assert.ok(Math.abs(shown.width * AREA_HEIGHT - shown.height * AREA_WIDTH) <= AREA_WIDTH, `${what}: proportions ${shown.width} x ${shown.height}`);
     assert.ok(Math.abs((shown.box.right - shown.box.left) * shown.ratio - shown.width) < 1, `${what}: not sharp, ${JSON.stringify(shown)}`);
@@ -626,6 +628,12 @@ describe('the picture fitted to the page', { concurrency: true }, () => {
             assert.ok(await waitUntil(async () => (wrong = await boxShownAt(game, scale, 2)) === ''), `after a key: ${wrong}`);
             await game.page.setViewport({ width: 1600, height: 1000 });
             await checkFitted(game, (s) => s.width === AREA_WIDTH, 'room again', 2);
+            // A zoom keeps the window's device pixels and shares them out into fewer or more CSS
+            // pixels: the picture stays pixel for pixel on the screen, however sharp.
+            for (const zoom of [2, 1.5, 0.5]) {
+                await game.page.setViewport({ width: Math.round(1600 / zoom), height: Math.round(1000 / zoom), deviceScaleFactor: zoom });
+                await checkFitted(game, (s) => s.width === AREA_WIDTH && s.ratio === zoom, `a zoom of ${zoom * 100} %`, 2);
+            }
         });
     });
 
