@@ -33,13 +33,24 @@ const page = { events, music, screen, storage, text, widenGbk };
 
 // Compiled once; a new game is a new instance of it, with all its state fresh.
 let compiled = null;
+async function compileFromBytes() {
+  const response = await fetch('warrens.wasm');
+  if (!response.ok) throw new Error(`warrens.wasm: ${response.status} ${response.statusText}`);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
 function compile() {
-  compiled ??= WebAssembly.compileStreaming(fetch('warrens.wasm')).catch(async () => {
-    // A server that does not call it application/wasm: compiled from its bytes instead.
-    const response = await fetch('warrens.wasm');
-    return WebAssembly.compile(await response.arrayBuffer());
-  });
+  // A server that does not call it application/wasm, or a browser that cannot compile while
+  // downloading: compiled from its bytes instead.
+  compiled ??= (WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(fetch('warrens.wasm')).catch(compileFromBytes)
+    : compileFromBytes());
   return compiled;
+}
+
+function failed(error) {
+  console.error('warrens: the game cannot start:', error);
+  document.getElementById('game').hidden = true;
+  document.getElementById('failed').hidden = false;
 }
 const supported = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
 // Both at once, and at once: the game needs both before its first frame.
@@ -53,7 +64,7 @@ function instantiateWasm(imports, receive) {
   const face = fontLoaded.catch((error) => console.warn('warrens: no Kai face:', error));
   Promise.all([compile(), face])
     .then(([module]) => WebAssembly.instantiate(module, imports).then((i) => receive(i, module)))
-    .catch((error) => console.error('warrens: the game cannot start:', error));
+    .catch(failed);
   return {};
 }
 
@@ -66,7 +77,7 @@ async function startGame() {
 }
 
 function restart() {
-  if (root.dataset.warrens === 'ended') startGame();
+  if (root.dataset.warrens === 'ended') startGame().catch(failed);
 }
 
 screen.onFirstFrame(() => {
@@ -130,5 +141,5 @@ if (!supported) {
   watchDensity();
   setUpTouchKeys(sendTouch, () => events.push(EVENT_RESIZE));
   document.getElementById('restart').addEventListener('click', restart);
-  startGame().catch((error) => console.error('warrens: the game cannot start:', error));
+  startGame().catch(failed);
 }
