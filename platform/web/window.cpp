@@ -24,9 +24,11 @@ EM_JS(void, pageMeasure, (int* width, int* height, float* ratio), {
     HEAPF32[ratio >> 2] = room.ratio;
 });
 EM_JS(void, pageResize, (int width, int height), { Module.page.screen.resize(width, height); });
-EM_JS(void, pageShow, (const void* pixels, int left, int top, int width, int height), {
+// Canvas pixels shown `factor` times as large (each a square of factor × factor), or, with factor
+// 1, shown pixels as they are.
+EM_JS(void, pageShow, (const void* pixels, int left, int top, int width, int height, int factor), {
     Module.page.screen.show(HEAPU8.subarray(pixels, pixels + width * height * 4), left, top, width,
-                            height);
+                            height, factor);
 });
 // The next key (a game key code), EVENT_RESIZE, or 0 when none is queued.
 EM_JS(int, pageNextEvent, (), { return Module.page.events.next(); });
@@ -35,9 +37,6 @@ EM_ASYNC_JS(void, pageWait, (int ms), { await Module.page.events.wait(ms); });
 
 namespace {
 
-// Rows sent to the page at a time: a dense screen's whole picture would need tens of
-// megabytes at once.
-constexpr int BAND_ROWS = 64;
 constexpr float NORMAL_DPI = 96;
 // pageNextEvent's answer for a change of the viewport's size or density.
 constexpr int EVENT_RESIZE = -1;
@@ -46,9 +45,12 @@ bool isOpen = false;
 bool drawnSincePresent = false;
 // The page's canvas starts over at each new size: the next present sends the whole picture.
 bool wholeDue = false;
-// The size the canvas is shown at, in device pixels; scaled when it is not the canvas's own.
+// The size the canvas is shown at, in device pixels. Scaled down, the shared area filter makes
+// the shown pixels; scaled up by a whole factor, the page enlarges the canvas's own pixels,
+// which is the same picture for a quarter of the work or less.
 PictureSize shownSize{CANVAS_WIDTH, CANVAS_HEIGHT};
-bool scaled = false;
+bool scaledDown = false;
+int factor = 1;
 // Pixels on their way to the page, as the canvas element's ImageData holds them (RGBA bytes).
 std::vector<std::uint32_t> outgoing;
 std::vector<Color> shownPixels;
@@ -58,33 +60,35 @@ std::uint32_t rgbaPixel(Color color) {
     return color | 0xFF000000U;
 }
 
-// Sends shown pixels `area` (inclusive) of the picture to the page.
+// Sends `area` (inclusive) to the page: shown pixels when scaled down, else canvas pixels. At
+// most the canvas's own size either way, and in one piece: the page then draws it at one go.
 void sendArea(const CanvasRect& area) {
     const int width = area.right - area.left + 1;
-    if (width <= 0 || area.bottom < area.top) {
+    const int height = area.bottom - area.top + 1;
+    if (width <= 0 || height <= 0) {
         return;
     }
-    shownPixels.resize(scaled ? static_cast<std::size_t>(width) : 0);
-    for (int top = area.top; top <= area.bottom; top += BAND_ROWS) {
-        const int rows = std::min(BAND_ROWS, area.bottom - top + 1);
-        outgoing.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
-        for (int y = 0; y < rows; ++y) {
-            const Color* source = nullptr;
-            if (scaled) {
-                shownRow(top + y, area.left, area.right, shownPixels.data());
-                source = shownPixels.data();
-            } else {
-                source = canvasRow(top + y) + area.left;
-            }
-            std::transform(source, source + width,
-                           outgoing.data() + static_cast<std::size_t>(y) * width, rgbaPixel);
+    outgoing.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    shownPixels.resize(scaledDown ? static_cast<std::size_t>(width) : 0);
+    for (int y = 0; y < height; ++y) {
+        const Color* source = nullptr;
+        if (scaledDown) {
+            shownRow(area.top + y, area.left, area.right, shownPixels.data());
+            source = shownPixels.data();
+        } else {
+            source = canvasRow(area.top + y) + area.left;
         }
-        pageShow(outgoing.data(), area.left, top, width, rows);
+        std::transform(source, source + width,
+                       outgoing.data() + static_cast<std::size_t>(y) * width, rgbaPixel);
     }
+    pageShow(outgoing.data(), area.left, area.top, width, height, factor);
 }
 
 CanvasRect wholePicture() {
-    return CanvasRect{0, 0, shownSize.width - 1, shownSize.height - 1};
+    if (scaledDown) {
+        return CanvasRect{0, 0, shownSize.width - 1, shownSize.height - 1};
+    }
+    return CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
 }
 
 // The one place where new drawing reaches the page: only what changed.
@@ -99,13 +103,7 @@ void present() {
         sendArea(wholePicture());
         return;
     }
-    if (scaled) {
-        sendArea(shownArea(damage));
-        return;
-    }
-    sendArea(CanvasRect{std::max(damage.left, 0), std::max(damage.top, 0),
-                        std::min(damage.right, shownSize.width - 1),
-                        std::min(damage.bottom, shownSize.height - 1)});
+    sendArea(scaledDown ? shownArea(damage) : damage);
 }
 
 // Fitted to the room the page gives it: scaled down to fit, pixel for pixel where it fits, a
@@ -120,8 +118,9 @@ void fit() {
                    desktopScale(ratio * NORMAL_DPI, nullptr, nullptr));
     if (size.width != shownSize.width || size.height != shownSize.height) {
         shownSize = size;
-        scaled = size.width != CANVAS_WIDTH || size.height != CANVAS_HEIGHT;
-        if (scaled) {
+        scaledDown = size.width < CANVAS_WIDTH || size.height < CANVAS_HEIGHT;
+        factor = scaledDown ? 1 : size.width / CANVAS_WIDTH;
+        if (scaledDown) {
             setShownSize(size);
         }
     }

@@ -4,6 +4,9 @@
 const canvas = document.getElementById('screen');
 const stage = document.getElementById('stage');
 let context = null;
+// The canvas's own pixels, for a screen that shows them enlarged.
+let source = null;
+let sourceContext = null;
 let presented = false;
 let onFirstFrame = () => {};
 let onClose = () => {};
@@ -21,8 +24,13 @@ export const screen = {
     onClose = callback;
   },
 
-  open() {
+  // The drawing area is width × height canvas pixels.
+  open(width, height) {
     context = canvas.getContext('2d');
+    source = document.createElement('canvas');
+    source.width = width;
+    source.height = height;
+    sourceContext = null;
     presented = false;
   },
 
@@ -50,9 +58,20 @@ export const screen = {
     canvas.style.top = `${Math.max(0, Math.floor((room.height - height) / 2)) / r}px`;
   },
 
-  show(bytes, left, top, width, height) {
-    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
-    context.putImageData(new ImageData(pixels, width, height), left, top);
+  // Pixels at (left, top), shown `factor` times as large: each canvas pixel a square of
+  // factor × factor device pixels, copied, never blended.
+  show(bytes, left, top, width, height, factor) {
+    const pixels = new ImageData(
+      new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length), width, height);
+    if (factor === 1) {
+      context.putImageData(pixels, left, top);
+    } else {
+      sourceContext ??= source.getContext('2d');
+      sourceContext.putImageData(pixels, left, top);
+      context.imageSmoothingEnabled = false;
+      context.drawImage(source, left, top, width, height,
+        left * factor, top * factor, width * factor, height * factor);
+    }
     if (!presented) {
       presented = true;
       onFirstFrame();
