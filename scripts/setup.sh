@@ -15,8 +15,9 @@ packages=(
 # the tests build them too.
 windows=(g++-mingw-w64-x86-64-posix nsis python3-fonttools)
 # The browser edition: Debian's emscripten (which brings the node that also serves the site),
-# and fontTools with Brotli for its WOFF2 web font; the tests build it too.
-web=(emscripten python3-fonttools python3-brotli)
+# fontTools with Brotli for its WOFF2 web font, and FreeType, with which the build measures the
+# face as the Linux edition draws it; the tests build it too.
+web=(emscripten python3-fonttools python3-brotli libfreetype-dev)
 for option in "$@"; do
     case "$option" in
     --tests)
