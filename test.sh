@@ -2,7 +2,8 @@
 # Installs what is missing, builds the game and its tests, and runs every test: the unit and
 # behaviour tests under AddressSanitizer and UndefinedBehaviorSanitizer and, for the Windows
 # edition, under wine, then the end-to-end tests of the real binary under a virtual X server, and
-# those of the Windows edition and its packages under wine.
+# those of the Windows edition and its packages under wine, and last the web edition's in headless
+# Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
@@ -39,3 +40,12 @@ fi
 ctest --test-dir build-windows --label-regex unit --output-on-failure --parallel "$jobs"
 ctest --test-dir build --label-regex '^e2e$' --output-on-failure
 ctest --test-dir build --label-regex '^e2e-windows$' --output-on-failure
+
+# The web edition, and its tests in headless Chromium against the built site served on 127.0.0.1.
+cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake >/dev/null
+cmake --build build-web --parallel "$jobs"
+# npm keeps its own copy of the lock file in node_modules once it has installed from it.
+if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
+    npm ci --prefix tests/web --no-audit --no-fund
+fi
+node --test tests/web/serve.test.mjs tests/web/browser.test.mjs

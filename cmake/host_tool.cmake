@@ -1,10 +1,18 @@
 # A build-time tool that runs on the build machine: an ordinary target in a native build; in a
 # cross build made with the build machine's own compiler, so that it runs there directly
 # instead of under an emulator.
-#   warrens_host_tool(<name> <source> [<link flag>...])
-# sets <name>_COMMAND (what to run) and <name>_DEPENDS (what a rule using it depends on).
+#   warrens_host_tool(<name> <source> [<more source>.cpp...] [<flag>...])
+# sets <name>_COMMAND (what to run) and <name>_DEPENDS (what a rule using it depends on). The
+# flags (include directories, link flags) count in a cross build only: in a native build the
+# caller gives the target <name> what it needs.
 function(warrens_host_tool name source)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set(moreSources)
+    foreach(argument ${ARGN})
+        if(argument MATCHES "\\.cpp$")
+            list(APPEND moreSources ${argument})
+        endif()
+    endforeach()
     if(CMAKE_CROSSCOMPILING)
         find_program(WARRENS_HOST_CXX NAMES g++ c++ REQUIRED)
         set(directory ${CMAKE_CURRENT_BINARY_DIR}/host)
@@ -18,13 +26,13 @@ function(warrens_host_tool name source)
             COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
             COMMAND ${WARRENS_HOST_CXX} ${flags} ${source} -o ${tool}
                     ${ARGN}
-            DEPENDS ${source}
+            DEPENDS ${source} ${moreSources}
             COMMENT "Building ${name} for the build machine"
             VERBATIM)
         set(${name}_COMMAND ${tool} PARENT_SCOPE)
         set(${name}_DEPENDS ${tool} PARENT_SCOPE)
     else()
-        add_executable(${name} ${source})
+        add_executable(${name} ${source} ${moreSources})
         set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS
             -Wall -Wextra -Wpedantic $<$<BOOL:${WARRENS_WERROR}>:-Werror> -O2)
         set_property(TARGET ${name} PROPERTY LINK_OPTIONS "")

@@ -4,12 +4,33 @@
 # program under wine): key-to-screen latency, idle CPU on the menu and on a level, time to the
 # first frame and peak resident memory. Where Debian's cutemaze is installed it is measured
 # alongside for comparison.
+# Then it builds the web edition and measures it in headless Chromium (tests/web/benchmark.mjs).
 # Arguments go to the benchmark:
 #   [--taps N] [--idle-seconds S] [--windows PATH|none] [--cutemaze PATH|none] [--shots DIR]
 #   [--wayland yes|no]
+# With --web as the first argument only the web edition is measured, the rest going to its
+# benchmark: [--loads N] [--taps N] [--idle-seconds S]; with --no-web only the desktop ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
+
+web=yes
+case "${1:-}" in
+--web) web=only; shift ;;
+--no-web) web=no; shift ;;
+esac
+measure_web() {
+    cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake >/dev/null
+    cmake --build build-web --parallel "$(nproc)" >&2
+    if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
+        npm ci --prefix tests/web --no-audit --no-fund >&2
+    fi
+    node tests/web/benchmark.mjs "$@"
+}
+if [[ $web == only ]]; then
+    measure_web "$@"
+    exit
+fi
 
 build=${BENCHMARK_BUILD_DIR:-build-release}
 windows=${BENCHMARK_WINDOWS_BUILD_DIR:-build-windows-release}
@@ -18,4 +39,8 @@ cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BU
 cmake --build "$windows" --parallel "$(nproc)" --target warrens >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWARRENS_WINDOWS_BUILD="$PWD/$windows" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target warrens warrens_benchmark >&2
-exec "$build"/tests/benchmark/warrens_benchmark "$@"
+"$build"/tests/benchmark/warrens_benchmark "$@"
+if [[ $web == yes ]]; then
+    echo
+    measure_web
+fi

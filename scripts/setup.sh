@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building the game needs, if any are missing; with --tests
 # also those that its tests need, with --package those that making its Debian package needs,
-# with --windows those that making the Windows edition and its packages need.
-# Usage: scripts/setup.sh [--tests] [--package] [--windows]
+# with --windows those that making the Windows edition and its packages need, with --web those
+# that building and serving the browser edition need.
+# Usage: scripts/setup.sh [--tests] [--package] [--windows] [--web]
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,10 @@ packages=(
 # The Windows edition and its packages (scripts/windows-packages.sh), with the Kai face it carries;
 # the tests build them too.
 windows=(g++-mingw-w64-x86-64-posix nsis python3-fonttools)
+# The browser edition: Debian's emscripten (which brings the node that also serves the site),
+# fontTools with Brotli for its WOFF2 web font, and FreeType, with which the build measures the
+# face as the Linux edition draws it; the tests build it too.
+web=(emscripten python3-fonttools python3-brotli libfreetype-dev)
 for option in "$@"; do
     case "$option" in
     --tests)
@@ -21,9 +26,12 @@ for option in "$@"; do
             xvfb libx11-dev libxtst-dev libxdamage-dev
             dpkg-dev file desktop-file-utils appstream man-db lintian
             weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri openbox wmctrl
-            "${windows[@]}" wine wine64
+            "${windows[@]}" wine wine64 "${web[@]}"
             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
+            chromium
         )
+        # The browser tests' driver comes from npm; a node and npm already on PATH are kept.
+        command -v npm >/dev/null || packages+=(nodejs npm)
         ;;
     --package)
         # cpack finds the program with file; dpkg-shlibdeps reads its libraries' packages.
@@ -32,8 +40,11 @@ for option in "$@"; do
     --windows)
         packages+=("${windows[@]}")
         ;;
+    --web)
+        packages+=("${web[@]}")
+        ;;
     *)
-        echo "usage: scripts/setup.sh [--tests] [--package] [--windows]" >&2
+        echo "usage: scripts/setup.sh [--tests] [--package] [--windows] [--web]" >&2
         exit 2
         ;;
     esac

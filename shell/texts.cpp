@@ -1,5 +1,6 @@
-// Compiled with the execution character set GBK, so the Chinese row below is stored as the
-// GBK bytes the table has always held, while this file stays readable.
+// The build compiles a copy of this file with every character beyond ASCII turned into its GBK
+// bytes (resources/gbk_source.cpp), so the Chinese row below is stored as the GBK bytes the
+// table has always held, while this file stays readable.
 #include "shell/texts.h"
 
 #include "platform/services.h"

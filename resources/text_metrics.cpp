@@ -1,0 +1,203 @@
+// Build-time tool: the Kai face as the Linux edition's renderer (SDL2_ttf on FreeType, see
+// platform/linux/font.cpp) measures it at the game's cell heights: the point size chosen for
+// each cell, its ascent and line height, and for every character the game draws its advance
+// (in 1/64 pixel) and where its ink starts and how wide it is. The browser edition lays its
+// lines out by them (platform/web/text_layout.cpp), so that they take exactly the room they
+// take on the desktop; the browser's own measures round differently. Before writing anything
+// the tool lays every text of texts.cpp out that way and holds it against SDL2_ttf's own
+// width, so a renderer that lays lines out otherwise stops the build.
+// Usage: text_metrics <face file> <texts.cpp> <out.inc> <cell height>...
+#include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/web/text_layout.h"
+
+namespace {
+
+// As platform/linux/font.cpp: text this high is drawn unhinted there.
+constexpr int UNHINTED_FROM = 30;
+
+// As platform/linux/font.cpp's fitPointSize: the largest point size whose line height does
+// not pass the cell.
+int fitPointSize(TTF_Font* font, int cellHeight) {
+    auto heightAt = [font](int points) {
+        return TTF_SetFontSize(font, points) == 0 ? TTF_FontHeight(font) : 1 << 20;
+    };
+    int limit = 4 * cellHeight + 8;
+    int points = std::max(1, cellHeight * 11 / 13);
+    while (points > 1 && heightAt(points) > cellHeight) {
+        --points;
+    }
+    while (points < limit && heightAt(points + 1) <= cellHeight) {
+        ++points;
+    }
+    return points;
+}
+
+std::u32string decodeUtf8(const std::string& text) {
+    std::u32string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length && at + i < text.size(); ++i) {
+            c = c << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        }
+        out += c;
+        at += length;
+    }
+    return out;
+}
+
+// The string literals of the file, as UTF-8.
+std::vector<std::string> literalsOf(const std::string& source) {
+    std::vector<std::string> literals;
+    for (std::size_t open = source.find('"'); open != std::string::npos;) {
+        const std::size_t close = source.find('"', open + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        literals.push_back(source.substr(open + 1, close - open - 1));
+        open = source.find('"', close + 1);
+    }
+    return literals;
+}
+
+// A character's measure as the renderer has it: the advance its line layout uses and the ink
+// of its monochrome bitmap.
+bool measure(TTF_Font* font, FT_Face face, FT_Int32 loadFlags, char32_t c, GlyphMeasure& out) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, c);
+    FT_Fixed advance = 0;
+    int minX = 0;
+    int maxX = 0;
+    int minY = 0;
+    int maxY = 0;
+    int wholeAdvance = 0;
+    if (glyph == 0 || FT_Get_Advance(face, glyph, loadFlags, &advance) != 0 ||
+        TTF_GlyphMetrics32(font, c, &minX, &maxX, &minY, &maxY, &wholeAdvance) != 0) {
+        return false;
+    }
+    // 16.16 to 26.6, rounded, as the shaper hands the advances on.
+    out.advance = static_cast<std::int16_t>((advance + (1 << 9)) >> 10);
+    out.left = static_cast<std::int8_t>(minX);
+    out.width = static_cast<std::uint8_t>(maxX - minX);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::cerr << "usage: text_metrics <face file> <texts.cpp> <out.inc> <cell height>...\n";
+        return 2;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::set<char32_t> characters;
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        characters.insert(c);
+    }
+    std::vector<std::string> texts = literalsOf(source);
+    for (const std::string& text : texts) {
+        for (char32_t c : decodeUtf8(text)) {
+            characters.insert(c);
+        }
+    }
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (TTF_Init() != 0 || FT_Init_FreeType(&library) != 0 ||
+        FT_New_Face(library, argv[1], 0, &face) != 0) {
+        std::cerr << "text_metrics: cannot open " << argv[1] << '\n';
+        return 1;
+    }
+    std::string out = "// Made by resources/text_metrics.cpp from the Kai face; do not edit.\n";
+    out += "constexpr char32_t METRIC_CHARACTERS[] = {";
+    for (char32_t c : characters) {
+        out += std::to_string(c) + ",";
+    }
+    out += "};\n";
+    std::string cells = "constexpr CellMetrics CELL_METRICS[] = {\n";
+    int mismatches = 0;
+    for (int i = 4; i < argc; ++i) {
+        const int cell = std::stoi(argv[i]);
+        TTF_Font* font = TTF_OpenFont(argv[1], cell);
+        if (font == nullptr) {
+            std::cerr << argv[1] << ": " << TTF_GetError() << '\n';
+            return 1;
+        }
+        const bool hinted = cell < UNHINTED_FROM;
+        if (!hinted) {
+            TTF_SetFontHinting(font, TTF_HINTING_NONE);
+        }
+        std::vector<GlyphMeasure> glyphs(characters.size());
+        CellMetrics metrics{};
+        metrics.cellHeight = cell;
+        metrics.glyphs = glyphs.data();
+        metrics.points = fitPointSize(font, cell);
+        TTF_SetFontSize(font, metrics.points);
+        metrics.ascent = TTF_FontAscent(font);
+        metrics.lineHeight = TTF_FontHeight(font);
+        FT_Set_Char_Size(face, 0, metrics.points * 64, 0, 0);
+        const FT_Int32 loadFlags =
+            FT_LOAD_DEFAULT | (hinted ? FT_LOAD_TARGET_NORMAL : FT_LOAD_NO_HINTING);
+        const std::string name = "GLYPHS_" + std::to_string(cell);
+        cells += "    {" + std::to_string(cell) + ", " + std::to_string(metrics.points) + ", " +
+                 std::to_string(metrics.ascent) + ", " + std::to_string(metrics.lineHeight) + ", " +
+                 name + "},\n";
+        out += "constexpr GlyphMeasure " + name + "[] = {";
+        std::size_t index = 0;
+        for (char32_t c : characters) {
+            GlyphMeasure& glyph = glyphs[index++];
+            if (!measure(font, face, loadFlags, c, glyph)) {
+                std::cerr << argv[1] << ": no glyph for U+" << std::hex << static_cast<unsigned>(c)
+                          << '\n';
+                return 1;
+            }
+            out += "{" + std::to_string(glyph.advance) + "," + std::to_string(glyph.left) + "," +
+                   std::to_string(glyph.width) + "},";
+        }
+        out += "};\n";
+        const std::vector<char32_t> measured(characters.begin(), characters.end());
+        for (const std::string& text : texts) {
+            std::u32string characters32 = decodeUtf8(text);
+            std::wstring wide(characters32.begin(), characters32.end());
+            std::vector<int> xs;
+            int sdlWidth = 0;
+            if (wide.empty() || TTF_SizeUTF8(font, text.c_str(), &sdlWidth, nullptr) != 0) {
+                continue;
+            }
+            const int width = layOutLine(measured, metrics, wide, xs);
+            if (width != sdlWidth) {
+                std::cerr << "cell " << cell << ": \"" << text << "\" is " << sdlWidth
+                          << " pixels wide, laid out " << width << '\n';
+                ++mismatches;
+            }
+        }
+        TTF_CloseFont(font);
+    }
+    out += cells + "};\n";
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    TTF_Quit();
+    if (mismatches > 0) {
+        std::cerr << "text_metrics: the line layout is not the renderer's\n";
+        return 1;
+    }
+    std::ofstream file(argv[3], std::ios::binary);
+    file << out;
+    if (!file) {
+        std::cerr << argv[3] << ": cannot be written\n";
+        return 1;
+    }
+    return 0;
+}
