@@ -83,6 +83,36 @@ bool bitmapFor(int width, int height) {
     return true;
 }
 
+// `text` in white on black at pen position `x`, nothing clipped but by the bitmap's edges.
+void drawUnclipped(const wchar_t* text, int count, int x, int width, int height) {
+    RECT whole{0, 0, width, height};
+    SetBkColor(drawing, RGB(0, 0, 0));
+    SetTextColor(drawing, RGB(255, 255, 255));
+    ExtTextOutW(drawing, 0, 0, ETO_OPAQUE, &whole, nullptr, 0, nullptr);
+    SetBkMode(drawing, TRANSPARENT);
+    ExtTextOutW(drawing, x, 0, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+    GdiFlush();
+}
+
+// Widens [first, last] to every column of the bitmap's `width` × `height` with a glyph pixel.
+void inkColumns(int width, int height, int& first, int& last) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth;
+        for (int x = 0; x < first; ++x) {
+            if ((row[x] & 0xFFFFFF) != 0) {
+                first = x;
+                break;
+            }
+        }
+        for (int x = width - 1; x > last; --x) {
+            if ((row[x] & 0xFFFFFF) != 0) {
+                last = x;
+                break;
+            }
+        }
+    }
+}
+
 void closeFonts() {
     finishHelper(preparation);
     if (drawing != nullptr) {
@@ -235,26 +265,43 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     if (GetTextExtentPoint32W(drawing, text.data(), count, &advance) == 0 || advance.cx <= 0) {
         return lastMask;
     }
-    const int width = std::min<int>(advance.cx, WIDEST_LINE);
+    // Glyphs are drawn further than GetTextExtentPoint32W measures, by up to a pixel a
+    // character under wine, and may reach past their advance on either side (the Kai face's
+    // do): drawn unclipped with room around the advance, the box is the advance and the ink
+    // together. Ink at an edge of that room may have been cut, so then the room grows.
     const int height = std::max<int>(font->lineHeight, 1);
-    lastMask.width = width;
-    if (!bitmapFor(width, height)) {
-        return lastMask;
+    int leftRoom = height;
+    int rightRoom = height + count;
+    int drawnWidth = 0;
+    int first = 0;
+    int last = 0;
+    for (;;) {
+        drawnWidth = std::min<int>(leftRoom + advance.cx + rightRoom, WIDEST_LINE);
+        if (!bitmapFor(drawnWidth, height)) {
+            lastMask.width = std::min<int>(advance.cx, WIDEST_LINE);
+            return lastMask;
+        }
+        drawUnclipped(text.data(), count, leftRoom, drawnWidth, height);
+        first = leftRoom;
+        last = std::min<int>(leftRoom + advance.cx, drawnWidth) - 1;
+        inkColumns(drawnWidth, height, first, last);
+        const bool cutLeft = first == 0 && leftRoom < WIDEST_LINE / 4;
+        const bool cutRight = last == drawnWidth - 1 && drawnWidth < WIDEST_LINE;
+        if (!cutLeft && !cutRight) {
+            break;
+        }
+        leftRoom *= cutLeft ? 2 : 1;
+        rightRoom *= cutRight ? 2 : 1;
     }
-    // White glyphs on black: whatever GDI sets is a glyph pixel.
-    RECT whole{0, 0, width, height};
-    SetBkColor(drawing, RGB(0, 0, 0));
-    SetTextColor(drawing, RGB(255, 255, 255));
-    SetBkMode(drawing, OPAQUE);
-    ExtTextOutW(drawing, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &whole, text.data(),
-                static_cast<UINT>(count), nullptr);
-    GdiFlush();
+    // What lies left of the pen's start moves the text right by as much, as the box starts at
+    // the position asked for.
+    const int width = last - first + 1;
     const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (maskBits.size() < size) {
         maskBits.resize(size);
     }
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth;
+        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth + first;
         std::uint8_t* out = maskBits.data() + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
             out[x] = (row[x] & 0xFFFFFF) != 0 ? 1 : 0;
