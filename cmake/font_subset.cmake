@@ -7,7 +7,7 @@
 find_program(WARRENS_FONT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(WARRENS_KAI_COLLECTION /usr/share/fonts/truetype/arphic/ukai.ttc CACHE FILEPATH
     "The AR PL UKai collection the carried face is cut from")
-set(WARRENS_KAI_LICENCE /usr/share/doc/fonts-arphic-ukai/license CACHE FILEPATH
+set(WARRENS_KAI_LICENCE /usr/share/doc/fonts-arphic-ukai/copyright CACHE FILEPATH
     "The licence of that face, which travels with every copy of it")
 
 # Makes `output` (.ttf or .woff2) from the collection and the characters of the text table.

@@ -1,5 +1,6 @@
 ; The Windows installer: per user, without administrator rights. makensis is given
-;   -DVERSION=<x.y.z> -DSTAGE=<folder with warrens.exe, readme.txt, licence.txt> -DOUTFILE=<setup.exe>
+;   -DVERSION=<x.y.z> -DSTAGE=<folder with warrens.exe, readme.txt, licence.txt, kai-licence.txt>
+;   -DOUTFILE=<setup.exe>
 Unicode true
 ; The game is a 64-bit program; so is its installer, which runs where the game can.
 Target amd64-unicode
@@ -44,6 +45,7 @@ Section "Warrens"
     File "${STAGE}/warrens.exe"
     File "${STAGE}/readme.txt"
     File "${STAGE}/licence.txt"
+    File "${STAGE}/kai-licence.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     ; The game keeps warrens.ini in the folder it starts in: the shortcut starts it in the
@@ -73,6 +75,7 @@ Section "Uninstall"
     Delete "$INSTDIR\warrens.exe"
     Delete "$INSTDIR\readme.txt"
     Delete "$INSTDIR\licence.txt"
+    Delete "$INSTDIR\kai-licence.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$APPDATA\Warrens"

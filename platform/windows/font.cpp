@@ -2,12 +2,14 @@
 // into a memory bitmap and handed to the canvas as a mask.
 #include "platform/font.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
 #include "platform/helper_thread.h"
 #include "platform/utf8.h"
 #include "platform/windows/win32.h"
+#include "resources/resource.h"
 
 struct FontFace {
     std::wstring face;
@@ -18,6 +20,15 @@ struct FontFace {
 };
 
 namespace {
+
+// The Kai face cut down to the game's characters, carried in the program file for a system
+// that has no face with the Chinese texts (resources/warrens.rc), and its family's name.
+constexpr wchar_t CARRIED_TYPE[] = L"TRUETYPE";
+constexpr wchar_t CARRIED_NAME[] = L"KAI";
+constexpr std::wstring_view CARRIED_FAMILY = L"AR PL UKai CN";
+// Characters of the Chinese texts, from every part of the menus: a face with all of them is
+// taken for one that has the texts.
+constexpr std::wstring_view CHINESE_SAMPLE = L"走迷宫基础八关随机地图设置语言背景音乐，！×";
 
 // Wider than any text of the game: a longer line is cut off at the right.
 constexpr int WIDEST_LINE = 8192;
@@ -30,6 +41,9 @@ HDC drawing = nullptr;
 HBITMAP bitmap = nullptr;
 HGDIOBJ bitmapBefore = nullptr;
 HGDIOBJ fontBefore = nullptr;
+// The carried face once added for this process; null until then, or when it cannot be.
+HANDLE carried = nullptr;
+bool carriedTried = false;
 const std::uint32_t* bitmapBits = nullptr;
 int bitmapWidth = 0;
 int bitmapHeight = 0;
@@ -125,6 +139,11 @@ void closeFonts() {
         }
         DeleteDC(drawing);
     }
+    if (carried != nullptr) {
+        RemoveFontMemResourceEx(carried);
+        carried = nullptr;
+    }
+    carriedTried = false;
     for (FontFace& face : fonts) {
         if (face.font != nullptr) {
             DeleteObject(face.font);
@@ -176,8 +195,49 @@ bool isFace(std::wstring_view face) {
                                               static_cast<int>(face.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The font of `face` whose cell is the tallest not above `cellHeight`: GDI rounds some heights
-// up by a pixel.
+// The font of `face` for `characterSet` whose cell is the tallest not above `cellHeight`, selected
+// into the drawing context: GDI rounds some heights up by a pixel.
+HFONT fontOfCell(std::wstring_view face, BYTE characterSet, int cellHeight, int& line) {
+    int asked = cellHeight;
+    HFONT font = createFont(face, characterSet, asked, line);
+    while (font != nullptr && line > cellHeight && asked > 1) {
+        SelectObject(drawing, fontBefore);
+        DeleteObject(font);
+        font = createFont(face, characterSet, --asked, line);
+    }
+    return font;
+}
+
+// Whether the font selected has a glyph of its own for every character of `text`.
+bool hasGlyphs(std::wstring_view text) {
+    std::vector<WORD> glyphs(text.size());
+    if (GetGlyphIndicesW(drawing, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+        return false;
+    }
+    return std::find(glyphs.begin(), glyphs.end(), WORD(0xFFFF)) == glyphs.end();
+}
+
+// Adds the carried face to this process's fonts, once; whether it is there.
+bool addCarriedFace() {
+    if (!carriedTried) {
+        carriedTried = true;
+        const std::span<const std::byte> file = findResource(CARRIED_TYPE, CARRIED_NAME);
+        DWORD added = 0;
+        if (!file.empty()) {
+            carried = AddFontMemResourceEx(const_cast<std::byte*>(file.data()),
+                                           static_cast<DWORD>(file.size()), nullptr, &added);
+        }
+        if (carried != nullptr && added == 0) {
+            RemoveFontMemResourceEx(carried);
+            carried = nullptr;
+        }
+    }
+    return carried != nullptr;
+}
+
+// The font of `face` whose cell is the tallest not above `cellHeight`. Where the system has no
+// face with the Chinese texts, the carried Kai face.
 const FontFace* openFace(int cellHeight, std::wstring_view face) {
     for (const FontFace& known : fonts) {
         if (known.face == face && known.cellHeight == cellHeight) {
@@ -192,23 +252,32 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
     }
     // Any character set first: GDI then keeps to the face named, or its substitute, where it
     // has one. Where it has not, its choice for any character set may hold no Chinese at all:
-    // asked again for the Chinese character set, it picks a face that has the texts.
+    // asked again for the Chinese character set, it picks a face that has the texts, if the
+    // system has one.
     HFONT font = nullptr;
     int line = 0;
     for (BYTE characterSet : {BYTE(DEFAULT_CHARSET), BYTE(GB2312_CHARSET)}) {
-        int asked = cellHeight;
-        font = createFont(face, characterSet, asked, line);
-        while (font != nullptr && line > cellHeight && asked > 1) {
-            SelectObject(drawing, fontBefore);
-            DeleteObject(font);
-            font = createFont(face, characterSet, --asked, line);
-        }
+        font = fontOfCell(face, characterSet, cellHeight, line);
         if (font == nullptr || isFace(face)) {
             break;
         }
         if (characterSet != GB2312_CHARSET) {
             SelectObject(drawing, fontBefore);
             DeleteObject(font);
+        }
+    }
+    if ((font == nullptr || !hasGlyphs(CHINESE_SAMPLE)) && addCarriedFace()) {
+        int carriedLine = 0;
+        HFONT kai = fontOfCell(CARRIED_FAMILY, DEFAULT_CHARSET, cellHeight, carriedLine);
+        if (kai != nullptr && isFace(CARRIED_FAMILY)) {
+            if (font != nullptr) {
+                DeleteObject(font);
+            }
+            font = kai;
+            line = carriedLine;
+        } else if (kai != nullptr) {
+            SelectObject(drawing, fontBefore);
+            DeleteObject(kai);
         }
     }
     if (font == nullptr) {

@@ -46,12 +46,15 @@ mkdir "$root/zip"
 (cd "$root/zip" && cmake -E tar xf "$zip")
 folder=$(basename "$zip" -windows.zip)
 listing=$(cd "$root/zip" && find . -type f | sort | tr '\n' ' ')
-check "the zip holds exactly the program, read-me and licence in $folder/" \
-    test "$listing" = "./$folder/licence.txt ./$folder/readme.txt ./$folder/warrens.exe "
+check "the zip holds exactly the program, read-me and licences in $folder/" \
+    test "$listing" = "./$folder/kai-licence.txt ./$folder/licence.txt ./$folder/readme.txt ./$folder/warrens.exe "
 check "the zip's read-me is Windows text" windowsText "$root/zip/$folder/readme.txt"
 check "the zip's licence is Windows text" windowsText "$root/zip/$folder/licence.txt"
 check "the licence is the MIT (Expat) licence" grep -q "Permission is hereby granted" \
     "$root/zip/$folder/licence.txt"
+check "the Kai face's licence is Windows text" windowsText "$root/zip/$folder/kai-licence.txt"
+check "the Kai face's licence is the Arphic Public Licence" grep -q "ARPHIC PUBLIC LICENSE" \
+    "$root/zip/$folder/kai-licence.txt"
 check "the zip's program is a Windows program" test "$(head -c 2 "$root/zip/$folder/warrens.exe")" = MZ
 
 # The installer, silently, as a user without administrator rights would run it.
@@ -67,7 +70,7 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Warrens'
 
 wine "$installer" /S
 wineserver -w
-for file in warrens.exe readme.txt licence.txt uninstall.exe; do
+for file in warrens.exe readme.txt licence.txt kai-licence.txt uninstall.exe; do
     check "installed: $file" test -f "$installed/$file"
 done
 check "the installed program is the zip's" cmp -s "$installed/warrens.exe" "$root/zip/$folder/warrens.exe"
@@ -88,7 +91,7 @@ cp "$roaming/Warrens/warrens.ini" "$installed/warrens.ini"
 # As from the list of installed apps: the uninstaller copies itself away and runs from there.
 wine "$installed/uninstall.exe" /S
 wineserver -w
-for file in warrens.exe readme.txt licence.txt uninstall.exe; do
+for file in warrens.exe readme.txt licence.txt kai-licence.txt uninstall.exe; do
     check "uninstalled: $file" test ! -e "$installed/$file"
 done
 check "the shortcut is gone" test ! -e "$shortcut"

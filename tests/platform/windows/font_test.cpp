@@ -66,6 +66,14 @@ int inkWithRoom(const FontFace* font, int height, const std::wstring& text) {
     return inkOf(fontRender(font, height, blanks + text + blanks));
 }
 
+std::wstring wideOf(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+    return wide;
+}
+
 // What GetTextExtentPoint32W gives for `text` in a font made as the kit makes its own.
 int measuredAdvance(const FontFace* font, int height, const std::wstring& text) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -74,7 +82,7 @@ int measuredAdvance(const FontFace* font, int height, const std::wstring& text) 
     wanted.lfWeight = FW_NORMAL;
     wanted.lfCharSet = DEFAULT_CHARSET;
     wanted.lfQuality = NONANTIALIASED_QUALITY;
-    KAI.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    wideOf(fontFamily(font)).copy(wanted.lfFaceName, LF_FACESIZE - 1);
     SIZE size{};
     for (; wanted.lfHeight > 1; --wanted.lfHeight) {
         HFONT made = CreateFontIndirectW(&wanted);
@@ -95,7 +103,7 @@ int measuredAdvance(const FontFace* font, int height, const std::wstring& text) 
 // Drawn into a box exactly as wide as GDI measures it, the Kai face loses the ends of its
 // lines: some of its glyphs reach past their advance, and GDI draws them further apart than it
 // measures.
-TEST(Win32Font, EveryTextOfTheGameIsDrawnWholeAtEveryHeightItIsDrawnAt) {
+void expectEveryTextDrawnWhole() {
     canvasReset();
     for (const auto& [text, height] : gameTextsAsDrawn()) {
         const FontFace* font = fontForCell(height, KAI);
@@ -107,6 +115,10 @@ TEST(Win32Font, EveryTextOfTheGameIsDrawnWholeAtEveryHeightItIsDrawnAt) {
         EXPECT_EQ(drawn, whole) << "cut at " << height << " px, box " << box.right + 1
                                 << " px wide: " << testing::PrintToString(text);
     }
+}
+
+TEST(Win32Font, EveryTextOfTheGameIsDrawnWholeAtEveryHeightItIsDrawnAt) {
+    expectEveryTextDrawnWhole();
 }
 
 TEST(Win32Font, GlyphsReachingPastTheMeasuredWidthWidenTheBox) {
@@ -130,6 +142,42 @@ TEST(Win32Font, GlyphsReachingPastTheMeasuredWidthWidenTheBox) {
         EXPECT_EQ(box.left, 100);
         EXPECT_EQ(box.right, 100 + mask.width - 1);
     }
+}
+
+// Whether GDI's own choice of a Chinese face for "楷体" has the character.
+bool systemHasChinese(wchar_t character) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font =
+        CreateFontW(26, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_TT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, KAI.data());
+    HGDIOBJ before = SelectObject(dc, font);
+    WORD glyph = 0xFFFF;
+    GetGlyphIndicesW(dc, &character, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, before);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return glyph != 0xFFFF;
+}
+
+// Run alone, in a prefix that has no face with the Chinese texts (scripts/wine-prefix.sh
+// create-without-chinese): the program's own Kai face serves every text. Once it has been
+// added, GDI offers it to the whole program, so the system is asked first.
+TEST(Win32FontWithoutChinese, TheCarriedKaiFaceHasEveryTextOfTheGame) {
+    ASSERT_FALSE(systemHasChinese(L'基')) << "this system has a Chinese face";
+    for (const auto& [text, height] : gameTextsAsDrawn()) {
+        const FontFace* font = fontForCell(height, KAI);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(fontFamily(font), "AR PL UKai CN") << height;
+        EXPECT_LE(fontLineHeight(font), height);
+        EXPECT_GE(fontLineHeight(font), height - 1) << height;
+        for (wchar_t c : text) {
+            EXPECT_TRUE(fontHasGlyph(font, c))
+                << std::hex << static_cast<unsigned>(c) << " at " << std::dec << height;
+        }
+    }
+    // A face it does not know either.
+    EXPECT_EQ(fontFamily(fontForCell(26, L"NoSuchFace")), "AR PL UKai CN");
+    expectEveryTextDrawnWhole();
 }
 
 } // namespace
