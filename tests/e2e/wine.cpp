@@ -2,6 +2,9 @@
 
 #include "harness.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +131,28 @@ int wineServerProcess() {
         }
     }
     return -1;
+}
+
+std::optional<std::vector<unsigned long>> motifHints(Display* display, unsigned long window) {
+    const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, hints, 0, 5, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr || format != 32) {
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return std::nullopt;
+    }
+    // Format 32 comes as longs, whatever their width.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> read(values, values + count);
+    XFree(data);
+    return read;
 }
 
 } // namespace e2e

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _XDisplay Display;
+
 namespace e2e {
 
 // WINEPREFIX, TMPDIR and quiet logging for every wine program of this test process; the first
@@ -27,5 +29,9 @@ bool keepWineServerUp();
 std::vector<int> wineProcesses();
 // The wine server's process, or -1.
 int wineServerProcess();
+
+// The window's Motif hints as wine sets them from the window's styles (_MOTIF_WM_HINTS: flags,
+// functions, decorations, input mode, status), or nothing when it has none.
+std::optional<std::vector<unsigned long>> motifHints(Display* display, unsigned long window);
 
 } // namespace e2e
