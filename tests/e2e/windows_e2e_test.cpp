@@ -7,6 +7,14 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 using namespace e2e;
 
@@ -44,4 +52,57 @@ TEST(WindowsEdition, TheWindowOffersMovingAndMinimisingButNoResizingOrMaximising
     EXPECT_EQ(functions & (RESIZE | MAXIMIZE), 0u) << std::hex << functions;
     EXPECT_NE(decorations & MINIMIZE_BOX, 0u) << std::hex << decorations;
     EXPECT_EQ(decorations & (RESIZE_HANDLES | MAXIMIZE_BOX), 0u) << std::hex << decorations;
+}
+
+// The processor time process `pid` has used, in seconds.
+double processorSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    // Fields 14 and 15, user and system time, counted after the command's closing parenthesis.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        ticks += number >= 14 ? std::stoull(field) : 0;
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Not a test but a measurement, run by hand:
+//   build/tests/e2e/windows_e2e_tests --gtest_also_run_disabled_tests --gtest_filter='*Backlog*'
+// 20 000 taps of H wait for the stopped game on the settings screen's map-size row; once it
+// runs again, the time until it shows the S typed after them, and the processor time of the
+// game and of the wine server meanwhile.
+TEST(WindowsEdition, DISABLED_BenchmarkAKeyBacklogOnTheSettingsScreen) {
+    Session session;
+    ASSERT_TRUE(waitForBox(session, 500, 1));
+    for (int row : {2, 3}) {
+        session.tap(XK_s);
+        ASSERT_TRUE(waitForBox(session, 500, row));
+    }
+    session.tap(XK_h);
+    ASSERT_TRUE(waitForBox(session, 1000, 1));
+    session.tap(XK_s);
+    ASSERT_TRUE(waitForBox(session, 1000, 2));
+    constexpr int TAPS = 20000;
+    session.game.sendSignal(SIGSTOP);
+    for (int tap = 0; tap < TAPS; ++tap) {
+        session.tap(XK_h);
+    }
+    session.tap(XK_s);
+    const int server = wineServerProcess();
+    const double game = processorSeconds(session.game.pid());
+    const double wine = processorSeconds(server);
+    const auto start = Clock::now();
+    session.game.sendSignal(SIGCONT);
+    const bool done = waitUntil(
+        [&] {
+            return boxOnlyAt(session.grab(Rect{1000, 70, 21, 221}), 1000, 3);
+        },
+        Millis(120000));
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(done) << "the backlog was not worked off in 2 minutes";
+    std::printf("%d taps worked off in %.2f s; processor time: game %.2f s, wine server %.2f s\n",
+                TAPS, took, processorSeconds(session.game.pid()) - game,
+                processorSeconds(server) - wine);
 }
