@@ -98,7 +98,12 @@ check "the installer wears the game's icon" sameIcon "$root/zip/$folder/warrens.
 
 # The installer, silently, as a user without administrator rights would run it, where an earlier
 # version kept its settings in the player's roaming application data.
-"$prefixScript" create "$WINEPREFIX"
+made=$("$prefixScript" create "$WINEPREFIX" 2>&1)
+check "making the prefix says nothing" test -z "$made"
+# As the read-me runs the game: quiet logging, which also silences Debian's hint that wine32 is
+# missing.
+said=$(wine cmd /c exit 2>&1)
+check "wine says nothing in it" test -z "$said"
 windowsPath() { # a folder of the prefix named by a Windows variable, as a Linux path
     winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')" 2>/dev/null
 }
