@@ -54,6 +54,39 @@ TEST(WindowsEdition, TheWindowOffersMovingAndMinimisingButNoResizingOrMaximising
     EXPECT_EQ(decorations & (RESIZE_HANDLES | MAXIMIZE_BOX), 0u) << std::hex << decorations;
 }
 
+// The program carries the Kai face, cut down to its texts, for a system without a Chinese face:
+// there its Chinese menu looks as it does with the face installed. Wine rasterises the carried
+// copy a few pixels differently, never a glyph as a box.
+TEST(WindowsEdition, WithoutAChineseFaceTheChineseMenuShowsItsTextsInTheCarriedFace) {
+    GameOptions options;
+    options.ini = "[Settings]\r\nlanguage=0\r\nrandom map=0\r\nbgm=0\r\n";
+    const auto menu = [&]() -> std::optional<Picture> {
+        Session session(options);
+        if (session.window == NO_WINDOW || !waitForBox(session, 500, 1)) {
+            return std::nullopt;
+        }
+        return session.grab();
+    };
+    const std::optional<Picture> withFace = menu();
+    ASSERT_TRUE(withFace.has_value());
+    options.environment = wineEnvironmentWithoutChinese();
+    const std::optional<Picture> withoutFace = menu();
+    ASSERT_TRUE(withoutFace.has_value()) << "no menu without a Chinese face";
+    // The title line, then the four lines of 60-pixel text.
+    const Rect lines[] = {{0, 0, 900, 30},
+                          {50, 50, 450, 60},
+                          {50, 150, 450, 60},
+                          {50, 250, 450, 60},
+                          {50, 350, 450, 60}};
+    const auto text = [](Color c) { return c != WHITE; };
+    for (const Rect& line : lines) {
+        const int installed = countIf(*withFace, line, text);
+        const int carried = countIf(*withoutFace, line, text);
+        EXPECT_GT(installed, 500) << "line at y " << line.y;
+        EXPECT_NEAR(carried, installed, installed / 50) << "line at y " << line.y;
+    }
+}
+
 // The processor time process `pid` has used, in seconds.
 double processorSeconds(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -53,7 +53,7 @@ struct Prefix {
     std::filesystem::path root;
     std::map<std::string, std::optional<std::string>> environment;
 
-    Prefix() {
+    explicit Prefix(const std::string& action = "create") {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "warrens-wine-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
@@ -72,7 +72,11 @@ struct Prefix {
             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
             {"WAYLAND_DISPLAY", std::nullopt},
         };
-        if (!runScript("create", root / "prefix", environment)) {
+        if (action == "create-without-chinese") {
+            // Every program in it must see the fonts the prefix was made with.
+            environment["FONTCONFIG_FILE"] = (root / "prefix" / "fonts.conf").string();
+        }
+        if (!runScript(action, root / "prefix", environment)) {
             end();
             throw std::runtime_error("scripts/wine-prefix.sh could not make a prefix");
         }
@@ -92,10 +96,21 @@ Prefix& prefix() {
     return made;
 }
 
+Prefix& prefixWithoutChinese() {
+    static Prefix made("create-without-chinese");
+    return made;
+}
+
 } // namespace
 
 const std::map<std::string, std::optional<std::string>>& wineEnvironment() {
     return prefix().environment;
+}
+
+const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutChinese() {
+    // The usual prefix first, so that this one outlives it: static objects end in reverse.
+    prefix();
+    return prefixWithoutChinese().environment;
 }
 
 std::filesystem::path wineDriveC() {

@@ -18,6 +18,10 @@ namespace e2e {
 // call makes the prefix, which takes some seconds.
 const std::map<std::string, std::optional<std::string>>& wineEnvironment();
 
+// The same for a second prefix, made on first use, whose system has no face with the Chinese
+// texts at all (scripts/wine-prefix.sh create-without-chinese).
+const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutChinese();
+
 // The prefix's C: drive.
 std::filesystem::path wineDriveC();
 
