@@ -9,7 +9,8 @@
 struct FontFace;
 
 // A rendered line: `height` rows of `pitch` bytes, nonzero where a glyph pixel is. `width` is
-// the line's advance, the width of its box. Valid until the next fontRender.
+// the width of its box: the line's advance, or more where glyphs reach beyond it. Valid until
+// the next fontRender.
 struct TextMask {
     int width = 0;
     int height = 0;

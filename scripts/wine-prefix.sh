@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # A private wine prefix for running the Windows edition and its tests, made afresh each time:
 #   scripts/wine-prefix.sh create DIR   empty DIR, boot a prefix in it, give it the Kai face
+#   scripts/wine-prefix.sh create-without-chinese DIR
+#                                       the same without the Kai face, and with none of the
+#                                       machine's fonts: a system with no face for the Chinese
+#                                       texts, as an English Windows without its supplemental
+#                                       fonts
 #   scripts/wine-prefix.sh remove DIR   stop its wine server and remove DIR
 # The Kai face is Debian's AR PL UKai, under the names the game asks GDI for ("KaiTi", "楷体");
 # without it a fresh prefix answers every face with "System", which has no Chinese at all.
+# Wine also offers the machine's own fonts, through fontconfig: a prefix without Chinese keeps
+# a fontconfig configuration of no folders at all in DIR/fonts.conf, which every wine program
+# in it must be run with (wine-run.sh does so), leaving wine its own fonts only.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 create|remove DIR" >&2
+    echo "usage: $0 create|create-without-chinese|remove DIR" >&2
     exit 2
 }
 [[ $# -eq 2 ]] || usage
@@ -49,6 +57,16 @@ stopServer() {
 }
 
 case $action in
+create-without-chinese)
+    stopServer
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    export FONTCONFIG_FILE=$WINEPREFIX/fonts.conf
+    printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n<cachedir>%s</cachedir>\n</fontconfig>\n' \
+        "$WINEPREFIX/fontconfig-cache" >"$FONTCONFIG_FILE"
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+    ;;
 create)
     stopServer
     rm -rf "$WINEPREFIX"

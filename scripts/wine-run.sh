@@ -15,6 +15,10 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # Wine spells Windows file names in the locale's character set: UTF-8 whatever the caller's.
 export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+# A prefix without Chinese sees none of the machine's fonts (see wine-prefix.sh).
+if [[ -f "$WINEPREFIX/fonts.conf" ]]; then
+    export FONTCONFIG_FILE=$WINEPREFIX/fonts.conf
+fi
 if [[ ! -d "$WINEPREFIX/drive_c" ]]; then
     "$(dirname "$0")/wine-prefix.sh" create "$WINEPREFIX"
 fi

@@ -2,12 +2,14 @@
 // into a memory bitmap and handed to the canvas as a mask.
 #include "platform/font.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
 #include "platform/helper_thread.h"
 #include "platform/utf8.h"
 #include "platform/windows/win32.h"
+#include "resources/resource.h"
 
 struct FontFace {
     std::wstring face;
@@ -18,6 +20,15 @@ struct FontFace {
 };
 
 namespace {
+
+// The Kai face cut down to the game's characters, carried in the program file for a system
+// that has no face with the Chinese texts (resources/warrens.rc), and its family's name.
+constexpr wchar_t CARRIED_TYPE[] = L"TRUETYPE";
+constexpr wchar_t CARRIED_NAME[] = L"KAI";
+constexpr std::wstring_view CARRIED_FAMILY = L"AR PL UKai CN";
+// Characters of the Chinese texts, from every part of the menus: a face with all of them is
+// taken for one that has the texts.
+constexpr std::wstring_view CHINESE_SAMPLE = L"走迷宫基础八关随机地图设置语言背景音乐，！×";
 
 // Wider than any text of the game: a longer line is cut off at the right.
 constexpr int WIDEST_LINE = 8192;
@@ -30,6 +41,9 @@ HDC drawing = nullptr;
 HBITMAP bitmap = nullptr;
 HGDIOBJ bitmapBefore = nullptr;
 HGDIOBJ fontBefore = nullptr;
+// The carried face once added for this process; null until then, or when it cannot be.
+HANDLE carried = nullptr;
+bool carriedTried = false;
 const std::uint32_t* bitmapBits = nullptr;
 int bitmapWidth = 0;
 int bitmapHeight = 0;
@@ -83,6 +97,36 @@ bool bitmapFor(int width, int height) {
     return true;
 }
 
+// `text` in white on black at pen position `x`, nothing clipped but by the bitmap's edges.
+void drawUnclipped(const wchar_t* text, int count, int x, int width, int height) {
+    RECT whole{0, 0, width, height};
+    SetBkColor(drawing, RGB(0, 0, 0));
+    SetTextColor(drawing, RGB(255, 255, 255));
+    ExtTextOutW(drawing, 0, 0, ETO_OPAQUE, &whole, nullptr, 0, nullptr);
+    SetBkMode(drawing, TRANSPARENT);
+    ExtTextOutW(drawing, x, 0, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+    GdiFlush();
+}
+
+// Widens [first, last] to every column of the bitmap's `width` × `height` with a glyph pixel.
+void inkColumns(int width, int height, int& first, int& last) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth;
+        for (int x = 0; x < first; ++x) {
+            if ((row[x] & 0xFFFFFF) != 0) {
+                first = x;
+                break;
+            }
+        }
+        for (int x = width - 1; x > last; --x) {
+            if ((row[x] & 0xFFFFFF) != 0) {
+                last = x;
+                break;
+            }
+        }
+    }
+}
+
 void closeFonts() {
     finishHelper(preparation);
     if (drawing != nullptr) {
@@ -95,6 +139,11 @@ void closeFonts() {
         }
         DeleteDC(drawing);
     }
+    if (carried != nullptr) {
+        RemoveFontMemResourceEx(carried);
+        carried = nullptr;
+    }
+    carriedTried = false;
     for (FontFace& face : fonts) {
         if (face.font != nullptr) {
             DeleteObject(face.font);
@@ -146,8 +195,49 @@ bool isFace(std::wstring_view face) {
                                               static_cast<int>(face.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The font of `face` whose cell is the tallest not above `cellHeight`: GDI rounds some heights
-// up by a pixel.
+// The font of `face` for `characterSet` whose cell is the tallest not above `cellHeight`, selected
+// into the drawing context: GDI rounds some heights up by a pixel.
+HFONT fontOfCell(std::wstring_view face, BYTE characterSet, int cellHeight, int& line) {
+    int asked = cellHeight;
+    HFONT font = createFont(face, characterSet, asked, line);
+    while (font != nullptr && line > cellHeight && asked > 1) {
+        SelectObject(drawing, fontBefore);
+        DeleteObject(font);
+        font = createFont(face, characterSet, --asked, line);
+    }
+    return font;
+}
+
+// Whether the font selected has a glyph of its own for every character of `text`.
+bool hasGlyphs(std::wstring_view text) {
+    std::vector<WORD> glyphs(text.size());
+    if (GetGlyphIndicesW(drawing, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+        return false;
+    }
+    return std::find(glyphs.begin(), glyphs.end(), WORD(0xFFFF)) == glyphs.end();
+}
+
+// Adds the carried face to this process's fonts, once; whether it is there.
+bool addCarriedFace() {
+    if (!carriedTried) {
+        carriedTried = true;
+        const std::span<const std::byte> file = findResource(CARRIED_TYPE, CARRIED_NAME);
+        DWORD added = 0;
+        if (!file.empty()) {
+            carried = AddFontMemResourceEx(const_cast<std::byte*>(file.data()),
+                                           static_cast<DWORD>(file.size()), nullptr, &added);
+        }
+        if (carried != nullptr && added == 0) {
+            RemoveFontMemResourceEx(carried);
+            carried = nullptr;
+        }
+    }
+    return carried != nullptr;
+}
+
+// The font of `face` whose cell is the tallest not above `cellHeight`. Where the system has no
+// face with the Chinese texts, the carried Kai face.
 const FontFace* openFace(int cellHeight, std::wstring_view face) {
     for (const FontFace& known : fonts) {
         if (known.face == face && known.cellHeight == cellHeight) {
@@ -162,23 +252,32 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
     }
     // Any character set first: GDI then keeps to the face named, or its substitute, where it
     // has one. Where it has not, its choice for any character set may hold no Chinese at all:
-    // asked again for the Chinese character set, it picks a face that has the texts.
+    // asked again for the Chinese character set, it picks a face that has the texts, if the
+    // system has one.
     HFONT font = nullptr;
     int line = 0;
     for (BYTE characterSet : {BYTE(DEFAULT_CHARSET), BYTE(GB2312_CHARSET)}) {
-        int asked = cellHeight;
-        font = createFont(face, characterSet, asked, line);
-        while (font != nullptr && line > cellHeight && asked > 1) {
-            SelectObject(drawing, fontBefore);
-            DeleteObject(font);
-            font = createFont(face, characterSet, --asked, line);
-        }
+        font = fontOfCell(face, characterSet, cellHeight, line);
         if (font == nullptr || isFace(face)) {
             break;
         }
         if (characterSet != GB2312_CHARSET) {
             SelectObject(drawing, fontBefore);
             DeleteObject(font);
+        }
+    }
+    if ((font == nullptr || !hasGlyphs(CHINESE_SAMPLE)) && addCarriedFace()) {
+        int carriedLine = 0;
+        HFONT kai = fontOfCell(CARRIED_FAMILY, DEFAULT_CHARSET, cellHeight, carriedLine);
+        if (kai != nullptr && isFace(CARRIED_FAMILY)) {
+            if (font != nullptr) {
+                DeleteObject(font);
+            }
+            font = kai;
+            line = carriedLine;
+        } else if (kai != nullptr) {
+            SelectObject(drawing, fontBefore);
+            DeleteObject(kai);
         }
     }
     if (font == nullptr) {
@@ -235,26 +334,43 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     if (GetTextExtentPoint32W(drawing, text.data(), count, &advance) == 0 || advance.cx <= 0) {
         return lastMask;
     }
-    const int width = std::min<int>(advance.cx, WIDEST_LINE);
+    // Glyphs are drawn further than GetTextExtentPoint32W measures, by up to a pixel a
+    // character under wine, and may reach past their advance on either side (the Kai face's
+    // do): drawn unclipped with room around the advance, the box is the advance and the ink
+    // together. Ink at an edge of that room may have been cut, so then the room grows.
     const int height = std::max<int>(font->lineHeight, 1);
-    lastMask.width = width;
-    if (!bitmapFor(width, height)) {
-        return lastMask;
+    int leftRoom = height;
+    int rightRoom = height + count;
+    int drawnWidth = 0;
+    int first = 0;
+    int last = 0;
+    for (;;) {
+        drawnWidth = std::min<int>(leftRoom + advance.cx + rightRoom, WIDEST_LINE);
+        if (!bitmapFor(drawnWidth, height)) {
+            lastMask.width = std::min<int>(advance.cx, WIDEST_LINE);
+            return lastMask;
+        }
+        drawUnclipped(text.data(), count, leftRoom, drawnWidth, height);
+        first = leftRoom;
+        last = std::min<int>(leftRoom + advance.cx, drawnWidth) - 1;
+        inkColumns(drawnWidth, height, first, last);
+        const bool cutLeft = first == 0 && leftRoom < WIDEST_LINE / 4;
+        const bool cutRight = last == drawnWidth - 1 && drawnWidth < WIDEST_LINE;
+        if (!cutLeft && !cutRight) {
+            break;
+        }
+        leftRoom *= cutLeft ? 2 : 1;
+        rightRoom *= cutRight ? 2 : 1;
     }
-    // White glyphs on black: whatever GDI sets is a glyph pixel.
-    RECT whole{0, 0, width, height};
-    SetBkColor(drawing, RGB(0, 0, 0));
-    SetTextColor(drawing, RGB(255, 255, 255));
-    SetBkMode(drawing, OPAQUE);
-    ExtTextOutW(drawing, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &whole, text.data(),
-                static_cast<UINT>(count), nullptr);
-    GdiFlush();
+    // What lies left of the pen's start moves the text right by as much, as the box starts at
+    // the position asked for.
+    const int width = last - first + 1;
     const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (maskBits.size() < size) {
         maskBits.resize(size);
     }
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth;
+        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth + first;
         std::uint8_t* out = maskBits.data() + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
             out[x] = (row[x] & 0xFFFFFF) != 0 ? 1 : 0;

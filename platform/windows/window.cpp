@@ -160,7 +160,12 @@ LRESULT CALLBACK onMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
 void handleQueued() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-        TranslateMessage(&message);
+        // Characters are never read: only system keys are translated, so that Alt+Space still
+        // opens the system menu. Translating every key doubled the cost of each, which under
+        // wine made a long run of keys take seconds to work off.
+        if (message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) {
+            TranslateMessage(&message);
+        }
         DispatchMessageW(&message);
     }
 }

@@ -2,6 +2,9 @@
 
 #include "harness.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +53,7 @@ struct Prefix {
     std::filesystem::path root;
     std::map<std::string, std::optional<std::string>> environment;
 
-    Prefix() {
+    explicit Prefix(const std::string& action = "create") {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "warrens-wine-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
@@ -69,7 +72,11 @@ struct Prefix {
             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
             {"WAYLAND_DISPLAY", std::nullopt},
         };
-        if (!runScript("create", root / "prefix", environment)) {
+        if (action == "create-without-chinese") {
+            // Every program in it must see the fonts the prefix was made with.
+            environment["FONTCONFIG_FILE"] = (root / "prefix" / "fonts.conf").string();
+        }
+        if (!runScript(action, root / "prefix", environment)) {
             end();
             throw std::runtime_error("scripts/wine-prefix.sh could not make a prefix");
         }
@@ -89,10 +96,21 @@ Prefix& prefix() {
     return made;
 }
 
+Prefix& prefixWithoutChinese() {
+    static Prefix made("create-without-chinese");
+    return made;
+}
+
 } // namespace
 
 const std::map<std::string, std::optional<std::string>>& wineEnvironment() {
     return prefix().environment;
+}
+
+const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutChinese() {
+    // The usual prefix first, so that this one outlives it: static objects end in reverse.
+    prefix();
+    return prefixWithoutChinese().environment;
 }
 
 std::filesystem::path wineDriveC() {
@@ -128,6 +146,28 @@ int wineServerProcess() {
         }
     }
     return -1;
+}
+
+std::optional<std::vector<unsigned long>> motifHints(Display* display, unsigned long window) {
+    const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, hints, 0, 5, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr || format != 32) {
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return std::nullopt;
+    }
+    // Format 32 comes as longs, whatever their width.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> read(values, values + count);
+    XFree(data);
+    return read;
 }
 
 } // namespace e2e

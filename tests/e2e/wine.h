@@ -10,11 +10,17 @@
 #include <string>
 #include <vector>
 
+typedef struct _XDisplay Display;
+
 namespace e2e {
 
 // WINEPREFIX, TMPDIR and quiet logging for every wine program of this test process; the first
 // call makes the prefix, which takes some seconds.
 const std::map<std::string, std::optional<std::string>>& wineEnvironment();
+
+// The same for a second prefix, made on first use, whose system has no face with the Chinese
+// texts at all (scripts/wine-prefix.sh create-without-chinese).
+const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutChinese();
 
 // The prefix's C: drive.
 std::filesystem::path wineDriveC();
@@ -27,5 +33,9 @@ bool keepWineServerUp();
 std::vector<int> wineProcesses();
 // The wine server's process, or -1.
 int wineServerProcess();
+
+// The window's Motif hints as wine sets them from the window's styles (_MOTIF_WM_HINTS: flags,
+// functions, decorations, input mode, status), or nothing when it has none.
+std::optional<std::vector<unsigned long>> motifHints(Display* display, unsigned long window);
 
 } // namespace e2e

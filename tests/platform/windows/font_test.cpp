@@ -1,12 +1,13 @@
-// Text through GDI: the face Windows gives for "楷体", its cell heights, and a face it does
-// not know.
+// Text through GDI: the face Windows gives for "楷体", its cell heights, a face it does not
+// know, and every text of the game drawn whole.
 #include <gtest/gtest.h>
 
 #include "platform/font.h"
+#include "platform/windows/win32.h"
+#include "tests/platform/canvas_check.h"
+#include "tests/platform/windows/game_texts.h"
 
 namespace {
-
-constexpr std::wstring_view KAI = L"楷体";
 
 // The test prefix has Debian's AR PL UKai under the names "KaiTi" and "楷体", as a Chinese
 // Windows has its own KaiTi. GDI names a face it found by the name it was asked for.
@@ -46,6 +47,137 @@ TEST(Win32Font, AnUnknownFaceGetsAChineseSubstituteNeverNothing) {
         }
     }
     EXPECT_GT(ink, 10);
+}
+
+int inkOf(const TextMask& mask) {
+    int ink = 0;
+    for (int y = 0; y < mask.height; ++y) {
+        for (int x = 0; x < mask.width; ++x) {
+            ink += mask.rows[y * mask.pitch + x] != 0 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The glyph pixels of `text`, drawn with room to spare: blanks on both sides, wider than any
+// glyph reaches past its advance and than GDI's drawing drifts from its measure.
+int inkWithRoom(const FontFace* font, int height, const std::wstring& text) {
+    const std::wstring blanks(text.size() / 2 + 8, L' ');
+    return inkOf(fontRender(font, height, blanks + text + blanks));
+}
+
+std::wstring wideOf(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+    return wide;
+}
+
+// What GetTextExtentPoint32W gives for `text` in a font made as the kit makes its own.
+int measuredAdvance(const FontFace* font, int height, const std::wstring& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    LOGFONTW wanted{};
+    wanted.lfHeight = height;
+    wanted.lfWeight = FW_NORMAL;
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wanted.lfQuality = NONANTIALIASED_QUALITY;
+    wideOf(fontFamily(font)).copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    SIZE size{};
+    for (; wanted.lfHeight > 1; --wanted.lfHeight) {
+        HFONT made = CreateFontIndirectW(&wanted);
+        HGDIOBJ before = SelectObject(dc, made);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        if (metrics.tmHeight <= fontLineHeight(font)) {
+            GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+            wanted.lfHeight = 0;
+        }
+        SelectObject(dc, before);
+        DeleteObject(made);
+    }
+    DeleteDC(dc);
+    return size.cx;
+}
+
+// Drawn into a box exactly as wide as GDI measures it, the Kai face loses the ends of its
+// lines: some of its glyphs reach past their advance, and GDI draws them further apart than it
+// measures.
+void expectEveryTextDrawnWhole() {
+    canvasReset();
+    for (const auto& [text, height] : gameTextsAsDrawn()) {
+        const FontFace* font = fontForCell(height, KAI);
+        ASSERT_NE(font, nullptr) << height;
+        const int whole = inkWithRoom(font, height, text);
+        EXPECT_GT(whole, 0);
+        const CanvasRect box = drawTextBox(0, 0, height, text);
+        const int drawn = countColor(0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1, RED);
+        EXPECT_EQ(drawn, whole) << "cut at " << height << " px, box " << box.right + 1
+                                << " px wide: " << testing::PrintToString(text);
+    }
+}
+
+TEST(Win32Font, EveryTextOfTheGameIsDrawnWholeAtEveryHeightItIsDrawnAt) {
+    expectEveryTextDrawnWhole();
+}
+
+TEST(Win32Font, GlyphsReachingPastTheMeasuredWidthWidenTheBox) {
+    canvasReset();
+    // The English level-8 caption and the random maze's caption on small cells.
+    for (const std::wstring text :
+         {L"the 8 level,the map is very big,more difficult!", L"random map"}) {
+        const FontFace* font = fontForCell(13, KAI);
+        ASSERT_NE(font, nullptr);
+        const int advance = measuredAdvance(font, 13, text);
+        const TextMask& mask = fontRender(font, 13, text);
+        int reach = 0;
+        for (int y = 0; y < mask.height; ++y) {
+            for (int x = 0; x < mask.width; ++x) {
+                reach = mask.rows[y * mask.pitch + x] != 0 ? std::max(reach, x + 1) : reach;
+            }
+        }
+        EXPECT_GT(reach, advance) << "the fixture does not reach past its measure";
+        EXPECT_GE(mask.width, reach);
+        const CanvasRect box = drawTextBox(100, 0, 13, text);
+        EXPECT_EQ(box.left, 100);
+        EXPECT_EQ(box.right, 100 + mask.width - 1);
+    }
+}
+
+// Whether GDI's own choice of a Chinese face for "楷体" has the character.
+bool systemHasChinese(wchar_t character) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font =
+        CreateFontW(26, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_TT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, KAI.data());
+    HGDIOBJ before = SelectObject(dc, font);
+    WORD glyph = 0xFFFF;
+    GetGlyphIndicesW(dc, &character, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, before);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return glyph != 0xFFFF;
+}
+
+// Run alone, in a prefix that has no face with the Chinese texts (scripts/wine-prefix.sh
+// create-without-chinese): the program's own Kai face serves every text. Once it has been
+// added, GDI offers it to the whole program, so the system is asked first.
+TEST(Win32FontWithoutChinese, TheCarriedKaiFaceHasEveryTextOfTheGame) {
+    ASSERT_FALSE(systemHasChinese(L'基')) << "this system has a Chinese face";
+    for (const auto& [text, height] : gameTextsAsDrawn()) {
+        const FontFace* font = fontForCell(height, KAI);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(fontFamily(font), "AR PL UKai CN") << height;
+        EXPECT_LE(fontLineHeight(font), height);
+        EXPECT_GE(fontLineHeight(font), height - 1) << height;
+        for (wchar_t c : text) {
+            EXPECT_TRUE(fontHasGlyph(font, c))
+                << std::hex << static_cast<unsigned>(c) << " at " << std::dec << height;
+        }
+    }
+    // A face it does not know either.
+    EXPECT_EQ(fontFamily(fontForCell(26, L"NoSuchFace")), "AR PL UKai CN");
+    expectEveryTextDrawnWhole();
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // the canvas presented and repainted, and waiting that wakes for messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
@@ -104,6 +106,47 @@ TEST_F(Win32Window, KeyMessagesMarkTheGamesKeysAutoRepeatsIncluded) {
     EXPECT_FALSE(tappedAfterActivity(KEY_S));
     post(WM_KEYDOWN, 'Q');
     EXPECT_FALSE(tappedAfterActivity('Q'));
+}
+
+std::vector<UINT> retrieved;
+
+LRESULT CALLBACK noteRetrieved(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE) {
+        MSG* message = reinterpret_cast<MSG*>(lParam);
+        retrieved.push_back(message->message);
+        // Noted, but not handled: the system menu would open and wait for a choice.
+        if (message->message == WM_SYSCHAR) {
+            message->message = WM_NULL;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Translating a key into characters costs as much again as the key itself, which under wine
+// made a long run of keys take seconds to work off; the game reads no characters. System keys
+// are still translated, so that Alt+Space opens the system menu.
+TEST_F(Win32Window, PlainKeysAreNotTranslatedIntoCharactersSystemKeysAre) {
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, noteRetrieved, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const auto count = [](UINT message) {
+        return std::count(retrieved.begin(), retrieved.end(), message);
+    };
+    retrieved.clear();
+    for (WPARAM key : {WPARAM('W'), WPARAM('H'), WPARAM(VK_SPACE)}) {
+        post(WM_KEYDOWN, key);
+        post(WM_KEYUP, key);
+    }
+    EXPECT_EQ(count(WM_KEYDOWN), 3);
+    EXPECT_EQ(count(WM_CHAR), 0);
+    EXPECT_TRUE(keyTapped(KEY_W));
+    EXPECT_TRUE(keyTapped(KEY_H));
+    retrieved.clear();
+    // Alt held (bit 29) and Space: the system menu's key.
+    ASSERT_NE(PostMessageW(handle(), WM_SYSKEYDOWN, VK_SPACE, 1 | LPARAM(1) << 29), 0);
+    windowPumpEvents();
+    EXPECT_EQ(count(WM_SYSKEYDOWN), 1);
+    EXPECT_EQ(count(WM_SYSCHAR), 1);
+    UnhookWindowsHookEx(hook);
 }
 
 // The window's pixel at canvas pixel (x, y), wherever the window shows it.
