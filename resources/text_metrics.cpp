@@ -20,29 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/font_fit.h"
 #include "platform/web/text_layout.h"
 
 namespace {
-
-// As platform/linux/font.cpp: text this high is drawn unhinted there.
-constexpr int UNHINTED_FROM = 30;
-
-// As platform/linux/font.cpp's fitPointSize: the largest point size whose line height does
-// not pass the cell.
-int fitPointSize(TTF_Font* font, int cellHeight) {
-    auto heightAt = [font](int points) {
-        return TTF_SetFontSize(font, points) == 0 ? TTF_FontHeight(font) : 1 << 20;
-    };
-    int limit = 4 * cellHeight + 8;
-    int points = std::max(1, cellHeight * 11 / 13);
-    while (points > 1 && heightAt(points) > cellHeight) {
-        --points;
-    }
-    while (points < limit && heightAt(points + 1) <= cellHeight) {
-        ++points;
-    }
-    return points;
-}
 
 std::u32string decodeUtf8(const std::string& text) {
     std::u32string out;

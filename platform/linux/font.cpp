@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/helper_thread.h"
+#include "platform/linux/font_fit.h"
 #include "platform/linux/font_preparation.h"
 
 struct FontFace {
@@ -41,9 +42,6 @@ constexpr FaceAlias FACE_ALIASES[] = {
 };
 
 constexpr const char* FALLBACK_LANGUAGE = "zh-cn";
-// Text this high is drawn unhinted: the hinter keeps small glyphs crisp, but at this size it
-// changes next to nothing one can see, and costs three quarters of the time a text takes.
-constexpr int UNHINTED_FROM = 30;
 // Asked for without insisting: a plain face for text rather than whatever comes first.
 constexpr const char* LAST_RESORT_FAMILY = "sans-serif";
 
@@ -251,23 +249,6 @@ const FontSource* sourceFor(std::wstring_view face) {
     }
     std::fprintf(stderr, "warrens: no font can be opened; the game runs without any text\n");
     return nullptr;
-}
-
-// The largest point size whose line height does not pass the cell: some heights cannot be
-// reached exactly, and the point size is not the line height.
-int fitPointSize(TTF_Font* font, int cellHeight) {
-    auto heightAt = [font](int points) {
-        return TTF_SetFontSize(font, points) == 0 ? TTF_FontHeight(font) : 1 << 20;
-    };
-    int limit = 4 * cellHeight + 8;
-    int points = std::max(1, cellHeight * 11 / 13);
-    while (points > 1 && heightAt(points) > cellHeight) {
-        --points;
-    }
-    while (points < limit && heightAt(points + 1) <= cellHeight) {
-        ++points;
-    }
-    return points;
 }
 
 } // namespace
