@@ -7,6 +7,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace e2e;
 
 namespace {
@@ -69,6 +71,10 @@ TEST(Wayland, KeysMoveAndRepeatEnterAndLeaveARandomMazeAndEscEndsCleanly) {
     const bool repeated = waitForBox(session, ENGLISH_COLUMN, 3);
     releaseKey(session.x(), XK_s);
     ASSERT_TRUE(repeated) << "a held S moved one row only";
+    // SDL makes the repeats itself, up to the moment it reads the release: one made then and
+    // an Up read in the same breath are one pass of the menu, which takes Up first and then S,
+    // back to the last row. The game is right to; the test lets the release be read alone.
+    std::this_thread::sleep_for(Millis(200));
     session.tap(XK_Up);
     ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 2)) << "Up";
     session.tap(XK_h);
