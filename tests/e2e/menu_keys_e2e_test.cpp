@@ -1,11 +1,14 @@
 // The main menu's keys on the real program, the Linux edition and the Windows edition under wine
-// alike: the box follows the letters and the arrows, Esc ends with status 0, and keys typed into
-// another window do nothing.
+// alike: the box follows the letters and the arrows as the shared scenarios say, Esc ends with
+// status 0, and keys typed into another window do nothing.
 #include "board_view.h"
 #include "harness.h"
+#include "scenarios.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace e2e;
 
@@ -15,14 +18,20 @@ TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
     ASSERT_TRUE(waitForBox(session, 500, 1));
     const auto before = session.game.readFile("warrens.ini");
     ASSERT_TRUE(before.has_value()) << "warrens.ini not created";
-    const struct {
-        const char* name;
-        unsigned long key;
-        int row;
-    } steps[] = {{"S", XK_s, 2}, {"Down", XK_Down, 3}, {"W", XK_w, 2}, {"Up", XK_Up, 1}};
-    for (const auto& step : steps) {
-        session.tap(step.key);
-        ASSERT_TRUE(waitForBox(session, 500, step.row)) << step.name;
+    int row = 1;
+    for (const ScenarioStep& step : scenario("menu keys")) {
+        ASSERT_EQ(step.state, "box") << "line " << step.line;
+        ASSERT_EQ(step.values.size(), 1u) << "line " << step.line;
+        for (const std::string& key : step.keys) {
+            session.tap(keysymOf(key));
+        }
+        // A key that leaves the box where it is shows nothing to wait for; a next key in the same
+        // frame would be taken with it, in the game's order rather than the one typed.
+        if (step.values[0] == row) {
+            std::this_thread::sleep_for(Millis(500));
+        }
+        row = step.values[0];
+        ASSERT_TRUE(waitForBox(session, 500, step.values[0])) << "the step on line " << step.line;
     }
     session.tap(XK_Escape);
     // Under wine the program takes a while longer to end.
