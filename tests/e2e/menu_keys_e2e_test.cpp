@@ -8,8 +8,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace e2e;
 
 TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
@@ -18,21 +16,7 @@ TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
     ASSERT_TRUE(waitForBox(session, 500, 1));
     const auto before = session.game.readFile("warrens.ini");
     ASSERT_TRUE(before.has_value()) << "warrens.ini not created";
-    int row = 1;
-    for (const ScenarioStep& step : scenario("menu keys")) {
-        ASSERT_EQ(step.state, "box") << "line " << step.line;
-        ASSERT_EQ(step.values.size(), 1u) << "line " << step.line;
-        for (const std::string& key : step.keys) {
-            session.tap(keysymOf(key));
-        }
-        // A key that leaves the box where it is shows nothing to wait for; a next key in the same
-        // frame would be taken with it, in the game's order rather than the one typed.
-        if (step.values[0] == row) {
-            std::this_thread::sleep_for(Millis(500));
-        }
-        row = step.values[0];
-        ASSERT_TRUE(waitForBox(session, 500, step.values[0])) << "the step on line " << step.line;
-    }
+    ASSERT_EQ(playBoxSteps(session, "menu keys"), "");
     session.tap(XK_Escape);
     // Under wine the program takes a while longer to end.
     const auto status = session.game.waitExit(Millis(10000));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -75,6 +76,33 @@ std::vector<ScenarioStep> scenario(const std::string& name) {
         throw std::runtime_error("no scenario \"" + name + "\" in " WARRENS_SCENARIOS);
     }
     return steps;
+}
+
+std::string playBoxSteps(Session& session, const std::string& name) {
+    int left = 500;
+    int row = 1;
+    for (const ScenarioStep& step : scenario(name)) {
+        const std::string where = "the step on line " + std::to_string(step.line);
+        if ((step.state != "box" && step.state != "settings") || step.values.size() != 1) {
+            return where + ": not the box of a menu";
+        }
+        for (const std::string& key : step.keys) {
+            session.tap(keysymOf(key));
+        }
+        const int newLeft = step.state == "box" ? 500 : 1000;
+        // A key that leaves the box where it is shows nothing to wait for; a next key in the same
+        // frame would be taken with it, in the game's order rather than the one typed.
+        if (newLeft == left && step.values[0] == row) {
+            std::this_thread::sleep_for(Millis(500));
+        }
+        left = newLeft;
+        row = step.values[0];
+        if (!waitForBox(session, left, row)) {
+            return where + ": no box beside row " + std::to_string(row) + " at x " +
+                   std::to_string(left);
+        }
+    }
+    return {};
 }
 
 unsigned long keysymOf(const std::string& name) {

@@ -22,6 +22,10 @@ struct ScenarioStep {
 // malformed or no step has that name.
 std::vector<ScenarioStep> scenario(const std::string& name);
 
+// Plays the shared scenario `name`, whose states are menus' boxes, from a menu with its box
+// beside the first row. Empty when every step showed; otherwise which did not.
+std::string playBoxSteps(Session& session, const std::string& name);
+
 // The keysym of a key named as the list names it; throws for a name X does not know.
 unsigned long keysymOf(const std::string& name);
 // The figure's move for a key, or false when the key moves nothing.

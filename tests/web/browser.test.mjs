@@ -247,14 +247,14 @@ describe('the focus', { concurrency: true }, () => {
     });
 });
 
-// The settings screen from the menu: S, S, H.
-async function openSettings(game, left) {
-    await game.tap('s');
-    assert.ok(await game.waitForBox(left, 2));
-    await game.tap('s');
-    assert.ok(await game.waitForBox(left, 3));
-    await game.tap('h');
-    assert.ok(await game.waitForBox(1000, 1), 'the settings screen, its box at x 1000');
+// The settings screen from the Chinese menu.
+async function openSettings(game) {
+    for (const step of scenario('settings opened')) {
+        const left = { box: 500, settings: 1000 }[step.state];
+        assert.ok(left && step.values.length === 1, `line ${step.line}: not the box of a menu`);
+        for (const key of step.keys) await game.tap(pageKey(key));
+        assert.ok(await game.waitForBox(left, step.values[0]), `the step on line ${step.line}: the box beside row ${step.values[0]} at x ${left}`);
+    }
 }
 
 describe('the settings file', { concurrency: true }, () => {
@@ -262,7 +262,7 @@ describe('the settings file', { concurrency: true }, () => {
         await withGame(suite, {}, async (game) => {
             assert.ok(await game.waitForBox(500, 1));
             assert.equal(await game.storedIni(), FIRST_RUN_INI);
-            await openSettings(game, 500);
+            await openSettings(game);
             await game.tap('h');
             assert.ok(await waitUntil(async () => (await game.storedIni()) === settingsIni(1, 0)), `stored: ${JSON.stringify(await game.storedIni())}`);
             assert.ok(await game.waitForBox(1000, 1));
@@ -288,7 +288,7 @@ describe('the settings file', { concurrency: true }, () => {
         const ini = '; caf\u00e9 \u00ff\u0080\r\n[Other]\r\nlanguage=1\r\n[Settings]\r\nlanguage=0\r\nrandom map=2\r\nbgm=0\r\n';
         await withGame(suite, { ini }, async (game) => {
             assert.ok(await game.waitForBox(500, 1), 'the Settings section, not the other one, is read');
-            await openSettings(game, 500);
+            await openSettings(game);
             await game.tap('h');
             const want = ini.replace('[Settings]\r\nlanguage=0', '[Settings]\r\nlanguage=1');
             assert.ok(await waitUntil(async () => (await game.storedIni()) === want), `stored: ${JSON.stringify(await game.storedIni())}`);
@@ -300,7 +300,7 @@ describe('the settings file', { concurrency: true }, () => {
             const ini = fault === 'full' ? settingsIni(0, 3) : undefined;
             await withGame(suite, { ini, storage: fault }, async (game) => {
                 assert.ok(await game.waitForBox(500, 1), 'the Chinese menu of the defaults');
-                await openSettings(game, 500);
+                await openSettings(game);
                 await game.tap('h');
                 await game.tap('Escape');
                 assert.ok(await game.waitForBox(1000, 3), 'English for the rest of the visit');
@@ -329,12 +329,12 @@ describe('the settings file', { concurrency: true }, () => {
             }
             const [first, second] = games;
             await first.page.bringToFront();
-            await openSettings(first, 500);
+            await openSettings(first);
             await first.tap('h');
             assert.ok(await waitUntil(async () => (await first.storedIni()) === settingsIni(1, 0)));
             await second.page.bringToFront();
             assert.ok(await second.waitForBox(500, 1));
-            await openSettings(second, 500);
+            await openSettings(second);
             await second.tap('s');
             assert.ok(await second.waitForBox(1000, 2));
             await second.tap('h');
