@@ -1,7 +1,8 @@
 // The real binary on a virtual X server: the campaign from the main menu, through the
-// corridor and its levels, with real keys.
+// corridor and its levels, with real keys, as the shared scenarios play them.
 #include "board_view.h"
 #include "harness.h"
+#include "scenarios.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr Cell CORRIDOR_START = {1, 1};
 const Cell CORRIDOR_MARKERS[8] = {{1, 4}, {3, 4},  {5, 4},  {7, 4},
                                   {9, 4}, {11, 4}, {13, 4}, {15, 4}};
 
@@ -50,72 +50,121 @@ bool showsBanner(const Picture& picture, int columns, const Picture& caption) {
     return text > 20 && text + wall == strip.width * strip.height && changed > 20;
 }
 
+// What tells each level's board from the corridor besides its figure, and its cells' size.
+const std::function<bool(const Picture&)> LEVEL_MARKS[8] = {
+    [](const Picture& p) {
+        return showsMarker(p, {1, 5});
+    },
+    [](const Picture& p) {
+        return showsMarker(p, {1, 20});
+    },
+    [](const Picture& p) {
+        return showsMarker(p, {1, 29});
+    },
+    [](const Picture& p) {
+        return showsMarker(p, {29, 30}) && p.all(cellArea({1, 10}), WALL);
+    },
+    [](const Picture& p) {
+        return showsMarker(p, {29, 30}) && p.all(cellArea({1, 10}), WHITE);
+    },
+    [](const Picture& p) {
+        return p.all(cellArea({29, 30}), WALL) && !showsMarker(p, {24, 15});
+    },
+    [](const Picture& p) {
+        return showsMarker(p, {24, 15});
+    },
+    [](const Picture& p) {
+        return showsMarker(p, {61, 1}, 13);
+    },
+};
+constexpr int LEVEL_CELL_PIXELS[8] = {26, 26, 26, 26, 26, 26, 26, 13};
+
+void expectValues(const ScenarioStep& step, std::size_t count) {
+    ASSERT_EQ(step.values.size(), count) << "the state on line " << step.line;
+}
+
+// Plays the shared scenario `name` from the figure at `at`, which it moves along.
+void play(Session& session, const std::string& name, Cell* at) {
+    std::function<bool(const Picture&)> shown;
+    Cell lands = *at;
+    bool held = false;
+    Clock::time_point heldFrom;
+    Millis heldFor(0);
+    for (const ScenarioStep& step : scenario(name)) {
+        SCOPED_TRACE(testing::Message() << "the step on line " << step.line);
+        const auto& v = step.values;
+        Picture caption;
+        Clock::time_point seen{};
+        if (step.state == "corridor") {
+            ASSERT_NO_FATAL_FAILURE(expectValues(step, 2));
+            lands = {v[0], v[1]};
+            shown = [lands](const Picture& p) { return showsCorridorWithFigureAt(p, lands); };
+        } else if (step.state == "level") {
+            ASSERT_NO_FATAL_FAILURE(expectValues(step, 3));
+            ASSERT_TRUE(v[0] >= 1 && v[0] <= 8);
+            lands = {v[1], v[2]};
+            const int level = v[0] - 1;
+            shown = [lands, level](const Picture& p) {
+                return showsFigure(p, lands, LEVEL_CELL_PIXELS[level]) && LEVEL_MARKS[level](p);
+            };
+        } else if (step.state == "banner") {
+            ASSERT_NO_FATAL_FAILURE(expectValues(step, 4));
+            const int columns = v[0];
+            lands = {v[1], v[2]};
+            caption = session.grab(topRow(columns));
+            shown = [&caption, &seen, columns, lands](const Picture& p) {
+                seen = Clock::now();
+                return showsBanner(p, columns, caption) && showsFigure(p, lands);
+            };
+        } else if (step.state == "menu") {
+            ASSERT_NO_FATAL_FAILURE(expectValues(step, 1));
+            const int left = v[0];
+            shown = [left](const Picture& p) { return showsMenu(p, left); };
+        } else {
+            ASSERT_EQ(step.state, "walked") << "a state the campaign does not know";
+            shown = {};
+        }
+
+        std::vector<Key> moves;
+        for (const std::string& key : step.keys) {
+            Key move;
+            if (moveOf(key, &move)) {
+                moves.push_back(move);
+            }
+        }
+        if (!step.keys.empty() && moves.size() == step.keys.size()) {
+            ASSERT_EQ(walk(session, at, moves, shown), "");
+        } else {
+            ASSERT_TRUE(shown) << "keys that are not moves, and no state to wait for";
+            for (const std::string& key : step.keys) {
+                session.tap(keysymOf(key));
+            }
+            ASSERT_TRUE(waitForPicture(session, shown));
+        }
+        if (step.state != "walked") {
+            *at = lands;
+        }
+        if (held) {
+            EXPECT_GE(Clock::now() - heldFrom, heldFor) << "the banner was not held for its pause";
+        }
+        held = step.state == "banner";
+        heldFrom = seen;
+        heldFor = Millis(held ? v[3] : 0);
+    }
+}
+
 TEST(Campaign, FromTheMenuTheFirstLevelIsWonAndTheCorridorComesBackWithTheFigureOnItsMarker) {
     Session session;
     ASSERT_NE(session.window, NO_WINDOW);
     ASSERT_TRUE(waitForPicture(session, [](const Picture& p) { return showsMenu(p, 500); }));
-    session.tap(XK_h);
-    ASSERT_TRUE(waitForPicture(
-        session, [](const Picture& p) { return showsCorridorWithFigureAt(p, CORRIDOR_START); }));
-
-    Cell at = CORRIDOR_START;
-    // The third step lands on the first marker and opens level 1 with the figure on its start.
-    ASSERT_EQ(walk(session, &at, {D, RIGHT, D},
-                   [](const Picture& p) {
-                       return showsFigure(p, {1, 2}) && showsMarker(p, {1, 5}) &&
-                              p.all(cellArea({1, 4}), WHITE);
-                   }),
-              "");
-
-    const Picture caption = session.grab(topRow(6));
-    Cell inLevel = {1, 2};
-    ASSERT_EQ(walk(session, &inLevel, {A, S, DOWN, D, S, D, RIGHT, W, UP, W}), "");
-    session.tap(XK_d);
-    Clock::time_point won;
-    ASSERT_TRUE(waitUntil([&] {
-        Picture picture = session.grab();
-        won = Clock::now();
-        return showsBanner(picture, 6, caption) && showsFigure(picture, {1, 5});
-    })) << "no \"You win!\" over the level";
-    ASSERT_TRUE(waitForPicture(session, [](const Picture& p) {
-        return showsCorridorWithFigureAt(p, {1, 4});
-    }));
-    EXPECT_GE(Clock::now() - won, Millis(900)) << "the banner was not held for its pause";
+    Cell at = {0, 0};
+    ASSERT_NO_FATAL_FAILURE(play(session, "corridor", &at));
+    ASSERT_NO_FATAL_FAILURE(play(session, "level 1 won", &at));
 
     session.tap(XK_Escape);
     EXPECT_TRUE(waitForPicture(session, [](const Picture& p) { return showsMenu(p, 500); }))
         << "Esc in the corridor did not return to the menu";
 }
-
-// What tells each level's board from the corridor, once its figure stands on its start.
-const std::function<bool(const Picture&)> LEVEL_SHOWN[8] = {
-    [](const Picture& p) {
-        return showsFigure(p, {1, 2}) && showsMarker(p, {1, 5});
-    },
-    [](const Picture& p) {
-        return showsFigure(p, {1, 5}) && showsMarker(p, {1, 20});
-    },
-    [](const Picture& p) {
-        return showsFigure(p, {1, 1}) && showsMarker(p, {1, 29});
-    },
-    [](const Picture& p) {
-        return showsFigure(p, {1, 1}) && showsMarker(p, {29, 30}) && p.all(cellArea({1, 10}), WALL);
-    },
-    [](const Picture& p) {
-        return showsFigure(p, {1, 1}) && showsMarker(p, {29, 30}) &&
-               p.all(cellArea({1, 10}), WHITE);
-    },
-    [](const Picture& p) {
-        return showsFigure(p, {1, 1}) && p.all(cellArea({29, 30}), WALL) &&
-               !showsMarker(p, {24, 15});
-    },
-    [](const Picture& p) {
-        return showsFigure(p, {1, 1}) && showsMarker(p, {24, 15});
-    },
-    [](const Picture& p) {
-        return showsFigure(p, {1, 47}, 13) && showsMarker(p, {61, 1}, 13);
-    },
-};
 
 TEST(Campaign, EveryLevelLeftWithF11LeadsToCompliteAndBackToTheMenu) {
     GameOptions options;
@@ -123,36 +172,10 @@ TEST(Campaign, EveryLevelLeftWithF11LeadsToCompliteAndBackToTheMenu) {
     Session session(options);
     ASSERT_NE(session.window, NO_WINDOW);
     ASSERT_TRUE(waitForPicture(session, [](const Picture& p) { return showsMenu(p, 1000); }));
-    session.tap(XK_h);
-    ASSERT_TRUE(waitForPicture(
-        session, [](const Picture& p) { return showsCorridorWithFigureAt(p, CORRIDOR_START); }));
-
-    const std::vector<Key> fromOddMarker = {D, D, D, S, S, A, A, A};
-    const std::vector<Key> fromEvenMarker = {A, A, A, S, S, D, D, D};
-    Cell at = CORRIDOR_START;
-    std::vector<Key> leg = {D, D, D};
-    for (int level = 1; level <= 8; ++level) {
-        SCOPED_TRACE(level);
-        ASSERT_EQ(walk(session, &at, leg, LEVEL_SHOWN[level - 1]), "");
-        session.tap(XK_F11);
-        Cell marker = CORRIDOR_MARKERS[level - 1];
-        ASSERT_TRUE(waitForPicture(session, [marker](const Picture& p) {
-            return showsCorridorWithFigureAt(p, marker);
-        })) << "F11 did not bring the corridor back";
-        leg = level % 2 == 1 ? fromOddMarker : fromEvenMarker;
-    }
-
-    const Picture caption = session.grab(topRow(9));
-    Clock::time_point done;
-    ASSERT_EQ(walk(session, &at, {A, A, A, A},
-                   [&](const Picture& p) {
-                       done = Clock::now();
-                       return showsBanner(p, 9, caption) && showsFigure(p, {15, 0});
-                   }),
-              "")
-        << "no \"COMPLITE!\" at the corridor's exit";
-    ASSERT_TRUE(waitForPicture(session, [](const Picture& p) { return showsMenu(p, 1000); }));
-    EXPECT_GE(Clock::now() - done, Millis(1800)) << "the banner was not held for its pause";
+    Cell at = {0, 0};
+    ASSERT_NO_FATAL_FAILURE(play(session, "corridor", &at));
+    ASSERT_NO_FATAL_FAILURE(play(session, "level 1 left", &at));
+    ASSERT_NO_FATAL_FAILURE(play(session, "later levels left", &at));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The main menu's keys on the real program, the Linux edition and the Windows edition under wine
-// alike: the box follows the letters and the arrows, Esc ends with status 0, and keys typed into
-// another window do nothing.
+// alike: the box follows the letters and the arrows as the shared scenarios say, Esc ends with
+// status 0, and keys typed into another window do nothing.
 #include "board_view.h"
 #include "harness.h"
+#include "scenarios.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@ TEST(Keys, LettersAndArrowsMoveTheBoxAndEscEndsWithStatusZero) {
     ASSERT_TRUE(waitForBox(session, 500, 1));
     const auto before = session.game.readFile("warrens.ini");
     ASSERT_TRUE(before.has_value()) << "warrens.ini not created";
-    const struct {
-        const char* name;
-        unsigned long key;
-        int row;
-    } steps[] = {{"S", XK_s, 2}, {"Down", XK_Down, 3}, {"W", XK_w, 2}, {"Up", XK_Up, 1}};
-    for (const auto& step : steps) {
-        session.tap(step.key);
-        ASSERT_TRUE(waitForBox(session, 500, step.row)) << step.name;
-    }
+    ASSERT_EQ(playBoxSteps(session, "menu keys"), "");
     session.tap(XK_Escape);
     // Under wine the program takes a while longer to end.
     const auto status = session.game.waitExit(Millis(10000));

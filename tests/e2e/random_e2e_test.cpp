@@ -2,6 +2,7 @@
 // exit with real keys, the board read back from the window's pixels.
 #include "board_view.h"
 #include "harness.h"
+#include "scenarios.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -48,12 +49,7 @@ TEST(SettingsScreen, EnglishChosenThereShowsTheMenuInEnglishNowAndAfterARestart)
         Session session;
         ASSERT_NE(session.window, NO_WINDOW);
         ASSERT_TRUE(waitForBox(session, 500, 1)) << "the Chinese menu";
-        session.tap(XK_s);
-        ASSERT_TRUE(waitForBox(session, 500, 2));
-        session.tap(XK_s);
-        ASSERT_TRUE(waitForBox(session, 500, 3));
-        session.tap(XK_h);
-        ASSERT_TRUE(waitForBox(session, 1000, 1)) << "the settings screen, box at x 1000";
+        ASSERT_EQ(playBoxSteps(session, "settings opened"), "");
         const Rect titleLine = {0, 0, 1400, 30};
         const Picture chineseTitle = session.grab(titleLine);
         session.tap(XK_h);

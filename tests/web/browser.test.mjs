@@ -9,11 +9,12 @@ import { after, before, describe, test } from 'node:test';
 
 import {
     AREA_HEIGHT, AREA_WIDTH, BANNER_TEXT, Game, INI_KEY, MARKER, MENU_BLUE, STORAGE_FAULTS, WALL, WHITE,
-    boxInside, boxOnlyAt, cellArea, channel, hex, KEYS, settingsIni, showsFigure, showsMarker, showsMenu,
+    boxInside, boxOnlyAt, cellArea, channel, hex, settingsIni, showsFigure, showsMarker, showsMenu,
     startSuite, waitUntil, withGame,
 } from './harness.mjs';
 import { boardDrawn, floorCells, mazeCell, mazeSide, readMaze, solveMaze, walkWay, MOVES } from './maze.mjs';
 import { linuxMenu, menuDifferences } from './menu_picture.mjs';
+import { moveOf, pageKey, scenario } from './scenarios.mjs';
 
 let suite;
 before(async () => {
@@ -78,13 +79,19 @@ describe('the main menu', { concurrency: true }, () => {
         await withGame(suite, {}, async (game) => {
             assert.ok(await game.waitForBox(500, 1));
             const before = await game.storedIni();
+            const shared = scenario('menu keys').map((step) => {
+                assert.equal(step.state, 'box', `line ${step.line}`);
+                assert.equal(step.values.length, 1, `line ${step.line}`);
+                return {
+                    name: `the step on line ${step.line}`,
+                    press: async () => {
+                        for (const key of step.keys) await game.tap(pageKey(key));
+                    },
+                    row: step.values[0],
+                };
+            });
             const steps = [
-                { name: 'S', press: () => game.tap('s'), row: 2 },
-                { name: 'Down', press: () => game.tap('ArrowDown'), row: 3 },
-                { name: 'Down on the last row', press: () => game.tap('ArrowDown'), row: 3 },
-                { name: 'W', press: () => game.tap('w'), row: 2 },
-                { name: 'Up', press: () => game.tap('ArrowUp'), row: 1 },
-                { name: 'Up on the first row', press: () => game.tap('ArrowUp'), row: 1 },
+                ...shared,
                 // The key's place counts where its character is another layout's.
                 { name: 'the S key of a Russian layout', press: () => pressOtherLayout(game, 'ы', 'KeyS', 83), row: 2 },
                 { name: 'the W key of a Russian layout', press: () => pressOtherLayout(game, 'ц', 'KeyW', 87), row: 1 },
@@ -240,14 +247,14 @@ describe('the focus', { concurrency: true }, () => {
     });
 });
 
-// The settings screen from the menu: S, S, H.
-async function openSettings(game, left) {
-    await game.tap('s');
-    assert.ok(await game.waitForBox(left, 2));
-    await game.tap('s');
-    assert.ok(await game.waitForBox(left, 3));
-    await game.tap('h');
-    assert.ok(await game.waitForBox(1000, 1), 'the settings screen, its box at x 1000');
+// The settings screen from the Chinese menu.
+async function openSettings(game) {
+    for (const step of scenario('settings opened')) {
+        const left = { box: 500, settings: 1000 }[step.state];
+        assert.ok(left && step.values.length === 1, `line ${step.line}: not the box of a menu`);
+        for (const key of step.keys) await game.tap(pageKey(key));
+        assert.ok(await game.waitForBox(left, step.values[0]), `the step on line ${step.line}: the box beside row ${step.values[0]} at x ${left}`);
+    }
 }
 
 describe('the settings file', { concurrency: true }, () => {
@@ -255,7 +262,7 @@ describe('the settings file', { concurrency: true }, () => {
         await withGame(suite, {}, async (game) => {
             assert.ok(await game.waitForBox(500, 1));
             assert.equal(await game.storedIni(), FIRST_RUN_INI);
-            await openSettings(game, 500);
+            await openSettings(game);
             await game.tap('h');
             assert.ok(await waitUntil(async () => (await game.storedIni()) === settingsIni(1, 0)), `stored: ${JSON.stringify(await game.storedIni())}`);
             assert.ok(await game.waitForBox(1000, 1));
@@ -281,7 +288,7 @@ describe('the settings file', { concurrency: true }, () => {
         const ini = '; caf\u00e9 \u00ff\u0080\r\n[Other]\r\nlanguage=1\r\n[Settings]\r\nlanguage=0\r\nrandom map=2\r\nbgm=0\r\n';
         await withGame(suite, { ini }, async (game) => {
             assert.ok(await game.waitForBox(500, 1), 'the Settings section, not the other one, is read');
-            await openSettings(game, 500);
+            await openSettings(game);
             await game.tap('h');
             const want = ini.replace('[Settings]\r\nlanguage=0', '[Settings]\r\nlanguage=1');
             assert.ok(await waitUntil(async () => (await game.storedIni()) === want), `stored: ${JSON.stringify(await game.storedIni())}`);
@@ -293,7 +300,7 @@ describe('the settings file', { concurrency: true }, () => {
             const ini = fault === 'full' ? settingsIni(0, 3) : undefined;
             await withGame(suite, { ini, storage: fault }, async (game) => {
                 assert.ok(await game.waitForBox(500, 1), 'the Chinese menu of the defaults');
-                await openSettings(game, 500);
+                await openSettings(game);
                 await game.tap('h');
                 await game.tap('Escape');
                 assert.ok(await game.waitForBox(1000, 3), 'English for the rest of the visit');
@@ -322,12 +329,12 @@ describe('the settings file', { concurrency: true }, () => {
             }
             const [first, second] = games;
             await first.page.bringToFront();
-            await openSettings(first, 500);
+            await openSettings(first);
             await first.tap('h');
             assert.ok(await waitUntil(async () => (await first.storedIni()) === settingsIni(1, 0)));
             await second.page.bringToFront();
             assert.ok(await second.waitForBox(500, 1));
-            await openSettings(second, 500);
+            await openSettings(second);
             await second.tap('s');
             assert.ok(await second.waitForBox(1000, 2));
             await second.tap('h');
@@ -402,7 +409,6 @@ function shownBoxAt(picture, left, row, scale) {
     return true;
 }
 
-const CORRIDOR_START = { row: 1, column: 1 };
 const CORRIDOR_MARKERS = [1, 3, 5, 7, 9, 11, 13, 15].map((row) => ({ row, column: 4 }));
 
 function showsCorridorWithFigureAt(picture, figure) {
@@ -435,60 +441,68 @@ function showsBanner(picture, columns, caption) {
     return text > 20 && other < strip.width * strip.height / 4 && wall > strip.width * strip.height / 2 && changed > 20;
 }
 
-const LEVEL_SHOWN = [
-    (p) => showsFigure(p, { row: 1, column: 2 }) && showsMarker(p, { row: 1, column: 5 }),
-    (p) => showsFigure(p, { row: 1, column: 5 }) && showsMarker(p, { row: 1, column: 20 }),
-    (p) => showsFigure(p, { row: 1, column: 1 }) && showsMarker(p, { row: 1, column: 29 }),
-    (p) => showsFigure(p, { row: 1, column: 1 }) && showsMarker(p, { row: 29, column: 30 }) && p.all(cellArea({ row: 1, column: 10 }), WALL),
-    (p) => showsFigure(p, { row: 1, column: 1 }) && showsMarker(p, { row: 29, column: 30 }) && p.all(cellArea({ row: 1, column: 10 }), WHITE),
-    (p) => showsFigure(p, { row: 1, column: 1 }) && p.all(cellArea({ row: 29, column: 30 }), WALL) && !showsMarker(p, { row: 24, column: 15 }),
-    (p) => showsFigure(p, { row: 1, column: 1 }) && showsMarker(p, { row: 24, column: 15 }),
-    (p) => showsFigure(p, { row: 1, column: 47 }, 13) && showsMarker(p, { row: 61, column: 1 }, 13),
+// What tells each level's board from the corridor besides its figure, and its cells' size.
+const LEVEL_MARKS = [
+    (p) => showsMarker(p, { row: 1, column: 5 }),
+    (p) => showsMarker(p, { row: 1, column: 20 }),
+    (p) => showsMarker(p, { row: 1, column: 29 }),
+    (p) => showsMarker(p, { row: 29, column: 30 }) && p.all(cellArea({ row: 1, column: 10 }), WALL),
+    (p) => showsMarker(p, { row: 29, column: 30 }) && p.all(cellArea({ row: 1, column: 10 }), WHITE),
+    (p) => p.all(cellArea({ row: 29, column: 30 }), WALL) && !showsMarker(p, { row: 24, column: 15 }),
+    (p) => showsMarker(p, { row: 24, column: 15 }),
+    (p) => showsMarker(p, { row: 61, column: 1 }, 13),
 ];
+const LEVEL_CELL_PIXELS = [26, 26, 26, 26, 26, 26, 26, 13];
+
+// Plays the shared scenario `name` from the figure at `at`, which it moves along.
+async function play(game, name, at) {
+    let held = null;
+    for (const step of scenario(name)) {
+        const where = `the step on line ${step.line}`;
+        const v = step.values;
+        const count = { corridor: 2, level: 3, banner: 4, menu: 1, walked: 0 }[step.state];
+        assert.ok(count !== undefined, `${where}: a state the campaign does not know: ${step.state}`);
+        assert.equal(v.length, count, `${where}: the state's numbers`);
+        let shown;
+        let lands = { ...at };
+        let seen = 0;
+        if (step.state === 'corridor') {
+            lands = { row: v[0], column: v[1] };
+            shown = (p) => showsCorridorWithFigureAt(p, lands);
+        } else if (step.state === 'level') {
+            assert.ok(v[0] >= 1 && v[0] <= 8, where);
+            lands = { row: v[1], column: v[2] };
+            shown = (p) => showsFigure(p, lands, LEVEL_CELL_PIXELS[v[0] - 1]) && LEVEL_MARKS[v[0] - 1](p);
+        } else if (step.state === 'banner') {
+            lands = { row: v[1], column: v[2] };
+            const caption = await game.grab(topRow(v[0]));
+            shown = (p) => {
+                seen = Date.now();
+                return showsBanner(p, v[0], caption) && showsFigure(p, lands);
+            };
+        } else if (step.state === 'menu') {
+            shown = (p) => showsMenu(p, v[0]);
+        }
+        const moves = step.keys.map(moveOf);
+        if (step.keys.length > 0 && moves.every((m) => m)) {
+            assert.equal(await game.walk(at, moves, shown), '', where);
+        } else {
+            assert.ok(shown, `${where}: keys that are not moves, and no state to wait for`);
+            for (const key of step.keys) await game.tap(pageKey(key));
+            assert.ok(await game.waitForPicture(shown), `${where}: no ${step.state} ${v.join(' ')}`);
+        }
+        if (step.state !== 'walked') Object.assign(at, lands);
+        if (held) assert.ok(Date.now() - held.from >= held.for, `${where}: the banner was not held for its pause`);
+        held = step.state === 'banner' ? { from: seen, for: v[3] } : null;
+    }
+}
 
 async function playCampaign(game) {
-    const { A, D, S, W, DOWN, RIGHT, UP } = KEYS;
     assert.ok(await game.waitForPicture((p) => showsMenu(p, 1000)));
-    await game.tap('h');
-    assert.ok(await game.waitForPicture((p) => showsCorridorWithFigureAt(p, CORRIDOR_START)), 'the corridor');
-
-    // Level 1 walked to its exit.
-    const at = { ...CORRIDOR_START };
-    assert.equal(await game.walk(at, [D, RIGHT, D], LEVEL_SHOWN[0]), '');
-    const caption = await game.grab(topRow(6));
-    const inLevel = { row: 1, column: 2 };
-    assert.equal(await game.walk(inLevel, [A, S, DOWN, D, S, D, RIGHT, W, UP, W]), '');
-    await game.tap('d');
-    let won = 0;
-    assert.ok(await game.waitForPicture((p) => {
-        won = Date.now();
-        return showsBanner(p, 6, caption) && showsFigure(p, { row: 1, column: 5 });
-    }), 'no "You win!" over the level');
-    assert.ok(await game.waitForPicture((p) => showsCorridorWithFigureAt(p, CORRIDOR_MARKERS[0])), 'the corridor after level 1');
-    assert.ok(Date.now() - won >= 900, 'the banner was not held for its pause');
-
-    // Every further level entered and left with F11.
-    const fromOddMarker = [D, D, D, S, S, A, A, A];
-    const fromEvenMarker = [A, A, A, S, S, D, D, D];
-    at.row = CORRIDOR_MARKERS[0].row;
-    at.column = CORRIDOR_MARKERS[0].column;
-    for (let level = 2; level <= 8; level++) {
-        const leg = level % 2 === 0 ? fromOddMarker : fromEvenMarker;
-        assert.equal(await game.walk(at, leg, LEVEL_SHOWN[level - 1]), '', `into level ${level}`);
-        await game.tap('F11');
-        const marker = CORRIDOR_MARKERS[level - 1];
-        assert.ok(await game.waitForPicture((p) => showsCorridorWithFigureAt(p, marker)), `F11 did not bring the corridor back from level ${level}`);
-        at.row = marker.row;
-        at.column = marker.column;
-    }
-    const corridorCaption = await game.grab(topRow(9));
-    let done = 0;
-    assert.equal(await game.walk(at, [A, A, A, A], (p) => {
-        done = Date.now();
-        return showsBanner(p, 9, corridorCaption) && showsFigure(p, { row: 15, column: 0 });
-    }), '', 'no "COMPLITE!" at the corridor\'s exit');
-    assert.ok(await game.waitForPicture((p) => showsMenu(p, 1000)), 'the menu after COMPLITE!');
-    assert.ok(Date.now() - done >= 1800, 'the banner was not held for its pause');
+    const at = { row: 0, column: 0 };
+    await play(game, 'corridor', at);
+    await play(game, 'level 1 won', at);
+    await play(game, 'later levels left', at);
 }
 
 describe('the music', { concurrency: true }, () => {
