@@ -90,7 +90,9 @@ serve)
     # A wine server ends a few seconds after its last program, and a program that connects
     # while it is ending finds the connection reset. Tests that start many programs one after
     # the other keep one server up instead.
-    wineserver --persistent
+    # Its standard streams are not ours to keep: whoever waits for ours to close would wait
+    # for the server.
+    wineserver --persistent </dev/null >/dev/null 2>&1
     ;;
 remove)
     stopServer
