@@ -23,14 +23,12 @@ set(scripts ${PROJECT_SOURCE_DIR}/scripts)
 add_test(NAME wine_display_start COMMAND ${scripts}/wine-display.sh start ${WARRENS_WINE_PREFIX}.display)
 add_test(NAME wine_display_stop COMMAND ${scripts}/wine-display.sh stop ${WARRENS_WINE_PREFIX}.display)
 add_test(NAME wine_prefix_create COMMAND ${scripts}/wine-prefix.sh create ${WARRENS_WINE_PREFIX})
-add_test(NAME wine_prefix_serve COMMAND ${scripts}/wine-prefix.sh serve ${WARRENS_WINE_PREFIX})
 add_test(NAME wine_prefix_remove COMMAND ${scripts}/wine-prefix.sh remove ${WARRENS_WINE_PREFIX})
 set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine_display LABELS "unit;e2e")
 set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine_display LABELS "unit;e2e")
-set_tests_properties(wine_prefix_create wine_prefix_serve wine_prefix_remove PROPERTIES
+set_tests_properties(wine_prefix_create wine_prefix_remove PROPERTIES
                      FIXTURES_REQUIRED wine_display LABELS "unit;e2e")
-set_tests_properties(wine_prefix_create wine_prefix_serve PROPERTIES FIXTURES_SETUP wine_prefix)
-set_tests_properties(wine_prefix_serve PROPERTIES DEPENDS wine_prefix_create)
+set_tests_properties(wine_prefix_create PROPERTIES FIXTURES_SETUP wine_prefix)
 set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 # Under the emulator each test program is one test: listing its cases at build time would need

@@ -6,7 +6,6 @@
 #                                       machine's fonts: a system with no face for the Chinese
 #                                       texts, as an English Windows without its supplemental
 #                                       fonts
-#   scripts/wine-prefix.sh serve DIR    start its wine server for good, until remove
 #   scripts/wine-prefix.sh remove DIR   stop its wine server and remove DIR
 # The Kai face is Debian's AR PL UKai, under the names the game asks GDI for ("KaiTi", "楷体");
 # without it a fresh prefix answers every face with "System", which has no Chinese at all.
@@ -16,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 create|create-without-chinese|serve|remove DIR" >&2
+    echo "usage: $0 create|create-without-chinese|remove DIR" >&2
     exit 2
 }
 [[ $# -eq 2 ]] || usage
@@ -85,14 +84,6 @@ create)
     # The fonts are read when the server starts: the next program finds the face.
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    ;;
-serve)
-    # A wine server ends a few seconds after its last program, and a program that connects
-    # while it is ending finds the connection reset. Tests that start many programs one after
-    # the other keep one server up instead.
-    # Its standard streams are not ours to keep: whoever waits for ours to close would wait
-    # for the server.
-    wineserver --persistent </dev/null >/dev/null 2>&1
     ;;
 remove)
     stopServer
