@@ -28,7 +28,10 @@ for option in "$@"; do
             weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri openbox wmctrl
             "${windows[@]}" wine wine64 "${web[@]}"
             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3
-            chromium
+            # Chromium's setuid sandbox, for users other than root where the kernel gives them
+            # no namespaces of their own (a chroot, a locked-down kernel): without either it
+            # will not start for them at all.
+            chromium chromium-sandbox
         )
         # The browser tests' driver comes from npm; a node and npm already on PATH are kept.
         command -v npm >/dev/null || packages+=(nodejs npm)
