@@ -1,5 +1,7 @@
 #include "platform/linux/wayland_buffers.h"
 
+#include "platform/linux/wayland_buffer_slots.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <wayland-client.h>
@@ -12,29 +14,23 @@
 
 namespace {
 
-// Two are enough while the compositor gives each back before the next picture; a third for
-// when it holds on to two.
-constexpr int MOST_BUFFERS = 3;
-
+// The Wayland side of each slot's buffer.
 struct Buffer {
     wl_buffer* buffer = nullptr;
     void* memory = nullptr;
     std::size_t bytes = 0;
     SDL_Surface* surface = nullptr;
-    int width = 0;
-    int height = 0;
-    bool busy = false;    // held by the compositor
-    CanvasRect missing{}; // what of the canvas it lacks
 };
 
 wl_display* display = nullptr;
 wl_surface* surface = nullptr;
 wl_shm* shm = nullptr;
-Buffer buffers[MOST_BUFFERS]; // a slot without `buffer` is unused
-Buffer* drawing = nullptr;
+Buffer buffers[MOST_BUFFERS];
+BufferSlot slots[MOST_BUFFERS];
+int drawing = -1;
 
 void onRelease(void* data, wl_buffer*) {
-    static_cast<Buffer*>(data)->busy = false;
+    static_cast<BufferSlot*>(data)->busy = false;
 }
 
 const wl_buffer_listener BUFFER_LISTENER = {onRelease};
@@ -49,7 +45,8 @@ void onGlobalRemoved(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener REGISTRY_LISTENER = {onGlobal, onGlobalRemoved};
 
-void destroy(Buffer* buffer) {
+void destroy(int slot) {
+    Buffer* buffer = &buffers[slot];
     SDL_FreeSurface(buffer->surface);
     if (buffer->buffer != nullptr) {
         wl_buffer_destroy(buffer->buffer);
@@ -60,10 +57,8 @@ void destroy(Buffer* buffer) {
     *buffer = Buffer{};
 }
 
-// Into the unused slot `made`.
-Buffer* create(Buffer* made, int width, int height) {
-    made->width = width;
-    made->height = height;
+bool create(int slot, int width, int height) {
+    Buffer* made = &buffers[slot];
     const int stride = width * 4;
     made->bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     const int fd = memfd_create("warrens-picture", MFD_CLOEXEC);
@@ -71,13 +66,14 @@ Buffer* create(Buffer* made, int width, int height) {
         if (fd >= 0) {
             close(fd);
         }
-        return nullptr;
+        *made = Buffer{};
+        return false;
     }
     void* memory = mmap(nullptr, made->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
         close(fd);
         *made = Buffer{};
-        return nullptr;
+        return false;
     }
     made->memory = memory;
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(made->bytes));
@@ -88,12 +84,11 @@ Buffer* create(Buffer* made, int width, int height) {
     made->surface = SDL_CreateRGBSurfaceWithFormatFrom(memory, width, height, 32, stride,
                                                        SDL_PIXELFORMAT_XRGB8888);
     if (made->buffer == nullptr || made->surface == nullptr) {
-        destroy(made);
-        return nullptr;
+        destroy(slot);
+        return false;
     }
-    wl_buffer_add_listener(made->buffer, &BUFFER_LISTENER, made);
-    made->missing = CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
-    return made;
+    wl_buffer_add_listener(made->buffer, &BUFFER_LISTENER, &slots[slot]);
+    return true;
 }
 
 constexpr int RELEASE_WAIT_MS = 50;
@@ -116,33 +111,7 @@ bool awaitRelease() {
     return wl_display_read_events(display) == 0 && wl_display_dispatch_pending(display) >= 0;
 }
 
-Buffer* freeBuffer(int width, int height) {
-    for (int wait = 0; wait < 4; ++wait) {
-        Buffer* unused = nullptr;
-        for (Buffer& buffer : buffers) {
-            // One of another size is of no more use once the compositor has it back.
-            if (buffer.buffer != nullptr && !buffer.busy &&
-                (buffer.width != width || buffer.height != height)) {
-                destroy(&buffer);
-            }
-            if (buffer.buffer != nullptr && !buffer.busy) {
-                return &buffer;
-            }
-            if (buffer.buffer == nullptr && unused == nullptr) {
-                unused = &buffer;
-            }
-        }
-        if (unused != nullptr) {
-            return create(unused, width, height);
-        }
-        // All held: wait a little for the compositor to give one back. One that keeps them
-        // all (a hidden window, say) gets the whole picture at a later chance instead.
-        if (!awaitRelease()) {
-            return nullptr;
-        }
-    }
-    return nullptr;
-}
+const SlotCalls CALLS = {destroy, create, awaitRelease};
 
 } // namespace
 
@@ -170,30 +139,24 @@ bool waylandBuffersRunning() {
 }
 
 SDL_Surface* waylandBufferToDraw(int width, int height, CanvasRect& missing) {
-    drawing = shm != nullptr ? freeBuffer(width, height) : nullptr;
-    if (drawing == nullptr) {
+    drawing = shm != nullptr ? slotToDraw(slots, width, height, CALLS) : -1;
+    if (drawing < 0) {
         return nullptr;
     }
-    missing = drawing->missing;
-    return drawing->surface;
+    missing = slots[drawing].missing;
+    return buffers[drawing].surface;
 }
 
 void waylandBufferShow(const SDL_Rect& shown, const CanvasRect& drawn) {
-    if (drawing == nullptr) {
+    if (drawing < 0) {
         return;
     }
-    drawing->missing = CanvasRect{};
-    for (Buffer& buffer : buffers) {
-        if (&buffer != drawing && buffer.buffer != nullptr) {
-            buffer.missing = unitedRect(buffer.missing, drawn);
-        }
-    }
-    drawing->busy = true;
-    wl_surface_attach(surface, drawing->buffer, 0, 0);
+    slotShown(slots, drawing, drawn);
+    wl_surface_attach(surface, buffers[drawing].buffer, 0, 0);
     wl_surface_damage(surface, shown.x, shown.y, shown.w, shown.h);
     wl_surface_commit(surface);
     wl_display_flush(display);
-    drawing = nullptr;
+    drawing = -1;
 }
 
 void waylandBuffersStop() {
@@ -202,8 +165,9 @@ void waylandBuffersStop() {
         wl_surface_attach(surface, nullptr, 0, 0);
         wl_surface_commit(surface);
     }
-    for (Buffer& buffer : buffers) {
-        destroy(&buffer);
+    for (int slot = 0; slot < MOST_BUFFERS; ++slot) {
+        destroy(slot);
+        slots[slot] = BufferSlot{};
     }
     if (shm != nullptr) {
         wl_shm_destroy(shm);
@@ -211,5 +175,5 @@ void waylandBuffersStop() {
     shm = nullptr;
     surface = nullptr;
     display = nullptr;
-    drawing = nullptr;
+    drawing = -1;
 }
