@@ -30,6 +30,11 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face);
 // behind the text is filled all the same.
 const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text);
 
+// The width of a line's box where no face at all can be opened, so the box is filled all the
+// same: half the cell for narrow characters, the whole cell for wide ones. Shared by every
+// front end's fontRender.
+int widthWithoutFace(int cellHeight, std::wstring_view text);
+
 // What the font really is, for checking the choice: its family and its line height in pixels.
 std::string fontFamily(const FontFace* font);
 int fontLineHeight(const FontFace* font);

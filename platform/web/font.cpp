@@ -119,11 +119,7 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
 const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text) {
     lastMask = TextMask{};
     if (font == nullptr) {
-        // Without a face the box still gets a plausible width: half the cell for narrow
-        // characters, the whole cell for wide ones.
-        for (wchar_t c : text) {
-            lastMask.width += static_cast<unsigned>(c) < 0x1100 ? cellHeight / 2 : cellHeight;
-        }
+        lastMask.width = widthWithoutFace(cellHeight, text);
         return lastMask;
     }
     int width = -1;

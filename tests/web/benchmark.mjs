@@ -7,10 +7,9 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
 
 import { serve } from '../../scripts/serve-web.mjs';
-import { CHROMIUM, SITE, browserArgs, inPage, settingsIni, waitUntil } from './harness.mjs';
+import { CHROMIUM, SITE, inPage, launchChromium, settingsIni, waitUntil } from './harness.mjs';
 
 const config = { loads: 9, taps: 40, idleSeconds: 5, site: SITE };
 for (let i = 2; i < process.argv.length; i += 2) {
@@ -138,13 +137,7 @@ async function main() {
     const server = await serve(config.site, { port: 0, sent: (name, bytes) => served.push({ name, bytes }) });
     let browser;
     try {
-        browser = await puppeteer.launch({
-            executablePath: CHROMIUM,
-            headless: true,
-            ignoreDefaultArgs: true,
-            args: [...browserArgs(userDataDir), '--remote-debugging-pipe', 'about:blank'],
-            pipe: true,
-        });
+        browser = await launchChromium(userDataDir);
         const figures = await measure(browser, server.url);
         figures.version = await browser.version();
         report(figures);

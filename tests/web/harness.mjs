@@ -118,14 +118,22 @@ export async function waitUntil(condition, timeout = 5000, interval = 5) {
     }
 }
 
-export function browserArgs(userDataDir) {
+// Debian's Chromium, headless, with a profile of its own in `userDataDir`, driven over a pipe.
+export function launchChromium(userDataDir, options = {}) {
     const args = [
         '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${userDataDir}`,
     ];
     // Chromium's sandbox refuses to run as root; as any other user it stays on.
     if (process.getuid?.() === 0) args.push('--no-sandbox');
-    return args;
+    return puppeteer.launch({
+        executablePath: CHROMIUM,
+        headless: true,
+        ignoreDefaultArgs: true,
+        args: [...args, '--remote-debugging-pipe', 'about:blank'],
+        pipe: true,
+        ...options,
+    });
 }
 
 // One browser and one server for a test file.
@@ -138,14 +146,7 @@ export async function startSuite() {
     let browser;
     try {
         server = await serve(SITE, { port: 0 });
-        browser = await puppeteer.launch({
-            executablePath: CHROMIUM,
-            headless: true,
-            ignoreDefaultArgs: true,
-            args: [...browserArgs(userDataDir), '--remote-debugging-pipe', 'about:blank'],
-            pipe: true,
-            protocolTimeout: 60000,
-        });
+        browser = await launchChromium(userDataDir, { protocolTimeout: 60000 });
     } catch (error) {
         await browser?.close().catch(() => {});
         await server?.close();

@@ -235,6 +235,16 @@ Reading read(const std::vector<Frame>& played, const std::vector<Frame>& piece) 
     return reading;
 }
 
+// What was played is the piece from its first frame on, started once, and more than a buffer
+// of it: the start was heard, not just opened.
+void expectOneStartFromTheBeginning(const std::vector<Frame>& piece) {
+    Reading reading = read(played(), piece);
+    EXPECT_TRUE(reading.startsAtTheBeginning);
+    EXPECT_EQ(reading.restarts, 0);
+    EXPECT_EQ(reading.unknownFrames, 0);
+    EXPECT_GT(reading.sounding, 4096);
+}
+
 TEST(Music, LoopsThePieceWithoutAGap) {
     playedFile();
     const std::vector<Frame> piece = countingPiece(1000);
@@ -260,11 +270,7 @@ TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
         std::this_thread::sleep_for(300ms);
         stopMusic();
         waitForMusicDevice();
-        Reading reading = read(played(), piece);
-        EXPECT_TRUE(reading.startsAtTheBeginning);
-        EXPECT_EQ(reading.restarts, 0);
-        EXPECT_EQ(reading.unknownFrames, 0);
-        EXPECT_GT(reading.sounding, 4096);
+        expectOneStartFromTheBeginning(piece);
     }
 }
 
@@ -375,11 +381,7 @@ TEST(Music, StartAndStopNeverWaitForTheDeviceAndARunOfThemOpensItOnce) {
             std::this_thread::sleep_for(300ms);
             stopMusic();
             waitForMusicDevice();
-            Reading reading = read(played(), piece);
-            EXPECT_TRUE(reading.startsAtTheBeginning);
-            EXPECT_EQ(reading.restarts, 0);
-            EXPECT_EQ(reading.unknownFrames, 0);
-            EXPECT_GT(reading.sounding, 4096);
+            expectOneStartFromTheBeginning(piece);
         }
         beforeMusicDeviceOpens = nullptr;
         opens = nullptr;
