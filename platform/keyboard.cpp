@@ -21,9 +21,12 @@ int pendingMarks = 0;
 // been answered false once already. Once the loop asks a key a second time in a round, it
 // has asked every key it cares about, and each answer would be false again until an event
 // comes: it may sleep until then.
-std::uint32_t currentRound = 1;
-std::array<std::uint32_t, KEY_SLOTS> askedInRound{};
-std::array<std::uint8_t, KEY_SLOTS> asksThisRound{};
+std::uint32_t activityRound = 1;
+std::array<std::uint32_t, KEY_SLOTS> roundKeyLastAsked{};
+std::array<std::uint8_t, KEY_SLOTS> asksOfKeyThisRound{};
+// While taps are pending for keys not yet asked this round, a loop that asks some key twice in
+// one pass may not have reached them yet: the third ask of a key proves a whole pass.
+constexpr std::uint8_t ASKS_PROVING_A_WHOLE_PASS = 3;
 
 Clock::time_point lastPump;
 
@@ -50,13 +53,13 @@ void markKey(int key) {
 void resetKeys() {
     marks.fill(false);
     pendingMarks = 0;
-    askedInRound.fill(0);
-    asksThisRound.fill(0);
+    roundKeyLastAsked.fill(0);
+    asksOfKeyThisRound.fill(0);
     noteActivity();
 }
 
 void noteActivity() {
-    ++currentRound;
+    ++activityRound;
 }
 
 bool keyTapped(int key) {
@@ -77,18 +80,16 @@ bool keyTapped(int key) {
             return takeMark(key);
         }
     }
-    if (askedInRound[key] != currentRound) {
-        askedInRound[key] = currentRound;
-        asksThisRound[key] = 1;
+    if (roundKeyLastAsked[key] != activityRound) {
+        roundKeyLastAsked[key] = activityRound;
+        asksOfKeyThisRound[key] = 1;
         return false;
     }
-    if (asksThisRound[key] < 3) {
-        ++asksThisRound[key];
+    if (asksOfKeyThisRound[key] < ASKS_PROVING_A_WHOLE_PASS) {
+        ++asksOfKeyThisRound[key];
     }
-    // While taps are pending for keys not yet asked this round, a loop that asks some key
-    // twice in one pass may not have reached them yet: give it one pass more.
-    bool cycleComplete = pendingMarks == 0 || asksThisRound[key] >= 3;
-    if (!cycleComplete) {
+    bool wholePassAsked = pendingMarks == 0 || asksOfKeyThisRound[key] == ASKS_PROVING_A_WHOLE_PASS;
+    if (!wholePassAsked) {
         return false;
     }
     windowWaitForEvent();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/kit.h"
+#include "shell/look.h"
 
 constexpr int MAP_ROWS = 80;
 constexpr int MAP_COLUMNS = 80;
@@ -20,13 +21,9 @@ struct GridPos {
     bool operator==(const GridPos&) const = default;
 };
 
-constexpr Color COLOR_BACKGROUND = 0xFFFFFF;
 constexpr Color COLOR_WALL = 0xFFBB70;
 constexpr Color COLOR_MARKER = 0x1F1FE2;
 constexpr Color COLOR_BANNER_TEXT = 0x33302D;
-
-// The one face of every text the game writes.
-constexpr wchar_t KAI_FACE[] = L"楷体";
 
 // The edge of a cell in pixels: 26, or 13 on the largest boards.
 extern int cellSize;

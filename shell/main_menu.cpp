@@ -2,9 +2,9 @@
 
 #include "platform/kit.h"
 #include "platform/services.h"
-#include "play/board.h"
 #include "play/campaign.h"
 #include "play/random_maze.h"
+#include "shell/look.h"
 #include "shell/menu_screen.h"
 #include "shell/settings.h"
 #include "shell/settings_screen.h"

@@ -2,8 +2,7 @@
 
 #include "platform/kit.h"
 #include "platform/services.h"
-#include "play/board.h"
-#include "shell/main_menu.h"
+#include "shell/look.h"
 #include "shell/texts.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/look.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "tests/support/scripted_platform.h"

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "play/board.h"
-#include "shell/main_menu.h"
+#include "shell/look.h"
 #include "shell/settings.h"
 #include "shell/settings_screen.h"
 #include "shell/texts.h"
 #include "tests/support/fresh_folder.h"
 #include "tests/support/scripted_platform.h"
-
 
 namespace {
 
