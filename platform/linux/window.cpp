@@ -1,13 +1,9 @@
 #include "platform/linux/window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,9 +13,10 @@
 #include "platform/helper_thread.h"
 #include "platform/keyboard.h"
 #include "platform/linux/keys.h"
+#include "platform/linux/surface_pixels.h"
 #include "platform/linux/video_driver.h"
 #include "platform/linux/wayland_buffers.h"
-#include "platform/linux/x_resources.h"
+#include "platform/linux/x11_window.h"
 #include "platform/scaling.h"
 
 namespace {
@@ -41,8 +38,6 @@ struct sigaction sigintBefore {};
 struct sigaction sigpipeBefore {};
 
 bool onWayland = false;
-Display* xDisplay = nullptr;
-::Window xWindow = 0;
 
 // Events the game never needs; dropping them keeps a waiting game asleep.
 const SDL_EventType UNUSED_EVENTS[] = {
@@ -66,175 +61,6 @@ const SDL_EventType UNUSED_EVENTS[] = {
     SDL_AUDIODEVICEREMOVED,
     SDL_QUIT,
 };
-
-// Only while the window is open and watched is an X error the loss of the game window. Before,
-// SDL checks what it does itself; while the window closes and after, SDL may still send to the
-// window it destroys (from its second connection, whose answer comes only when SDL closes it),
-// and that is no failure of a quit.
-int onXError(Display* display, XErrorEvent* error) {
-    if (xWindow == 0) {
-        return 0;
-    }
-    char text[128] = "";
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    endProgram(std::string("lost the game window (X error: ") + text + ")");
-}
-
-int onXIoError(Display*) {
-    endProgram("lost the connection to the display");
-}
-
-// Removes the close box and the Close command where the window manager honours Motif hints;
-// whatever it does, a close request is ignored.
-void removeCloseCommand() {
-    constexpr unsigned long HINT_FUNCTIONS = 1, HINT_DECORATIONS = 2;
-    constexpr unsigned long FUNCTION_MOVE = 4, FUNCTION_MINIMIZE = 8;
-    constexpr unsigned long DECORATION_BORDER = 2, DECORATION_TITLE = 8, DECORATION_MENU = 16,
-                            DECORATION_MINIMIZE = 32;
-    const unsigned long hints[5] = {
-        HINT_FUNCTIONS | HINT_DECORATIONS,
-        FUNCTION_MOVE | FUNCTION_MINIMIZE,
-        DECORATION_BORDER | DECORATION_TITLE | DECORATION_MENU | DECORATION_MINIMIZE,
-        0,
-        0,
-    };
-    Atom motifHints = XInternAtom(xDisplay, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(xDisplay, xWindow, motifHints, motifHints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(hints), 5);
-}
-
-void onSystemEvent(const SDL_SysWMmsg& message) {
-    if (message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == DestroyNotify &&
-        message.msg.x11.event.xdestroywindow.window == xWindow) {
-        endProgram("the game window was destroyed from outside");
-    }
-}
-
-// Sees the X events before they are queued: a destroyed window ends the program; the rest
-// are dropped, so that they never wake a waiting game.
-int filterSystemEvents(void*, SDL_Event* event) {
-    if (event->type != SDL_SYSWMEVENT) {
-        return 1;
-    }
-    onSystemEvent(*event->syswm.msg);
-    return 0;
-}
-
-// On X11: end the program when the window or the display goes away from outside. Xlib's own
-// answer depends on what SDL happens to do next; this one is a single line, always.
-void watchX11Window(int flags) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return;
-    }
-    xDisplay = info.info.x11.display;
-    xWindow = info.info.x11.window;
-    // The server paints the window black from the moment it is mapped, so the game's first
-    // screen is the first picture we have to send.
-    XSetWindowBackground(xDisplay, xWindow, BlackPixel(xDisplay, DefaultScreen(xDisplay)));
-    SDL_SetEventFilter(filterSystemEvents, nullptr);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    if ((flags & WINDOW_NO_CLOSE) != 0) {
-        removeCloseCommand();
-    }
-}
-
-// Before the window is destroyed: its own destruction is no news.
-void stopWatchingX11Window() {
-    if (xDisplay == nullptr) {
-        return;
-    }
-    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-    SDL_SetEventFilter(nullptr, nullptr);
-    xDisplay = nullptr;
-    xWindow = 0;
-}
-
-// Once for the process, before SDL's X11 driver starts: SDL puts its own handler in front and
-// gives back the one it found when it closes its connections, so ours is what reads any error
-// then. Xlib's default would end the program with status 1.
-void handleXErrors() {
-    static bool handled = false;
-    if (!handled) {
-        XSetErrorHandler(onXError);
-        XSetIOErrorHandler(onXIoError);
-        handled = true;
-    }
-}
-
-// The dots per inch that the screen's X resources give as Xft.dpi (what desktops set for
-// their scale), 0 when none.
-float resourceDpi() {
-    Atom resourceManager = XInternAtom(xDisplay, "RESOURCE_MANAGER", True);
-    if (resourceManager == None) {
-        return 0;
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(xDisplay, DefaultRootWindow(xDisplay), resourceManager, 0, 1 << 16,
-                           False, XA_STRING, &type, &format, &count, &after, &data) != Success ||
-        data == nullptr) {
-        return 0;
-    }
-    const float dpi = xftDpiOf(std::string(reinterpret_cast<const char*>(data), count));
-    XFree(data);
-    return dpi;
-}
-
-// Writes `count` pixels packed like the canvas's colours to the surface from (x, y) on.
-void writePixels(SDL_Surface* surface, int x, int y, const Color* source, int count) {
-    const SDL_PixelFormat* format = surface->format;
-    const int bytes = format->BytesPerPixel;
-    auto* target = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
-    if (format->format == SDL_PIXELFORMAT_XBGR8888) {
-        std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(Color));
-        return;
-    }
-    if (format->format == SDL_PIXELFORMAT_XRGB8888) {
-        for (int i = 0; i < count; ++i) {
-            Color color = source[i];
-            Uint32 pixel = (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
-            std::memcpy(target + 4 * i, &pixel, 4);
-        }
-        return;
-    }
-    for (int i = 0; i < count; ++i, target += bytes) {
-        Color color = source[i];
-        Uint8 red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
-        Uint32 pixel;
-        if (bytes == 1) {
-            pixel = SDL_MapRGB(format, red, green, blue);
-        } else {
-            pixel = static_cast<Uint32>(red >> format->Rloss) << format->Rshift |
-                    static_cast<Uint32>(green >> format->Gloss) << format->Gshift |
-                    static_cast<Uint32>(blue >> format->Bloss) << format->Bshift | format->Amask;
-        }
-        switch (bytes) {
-        case 4:
-            std::memcpy(target, &pixel, 4);
-            break;
-        case 3: {
-            const Uint8 parts[3] = {Uint8(pixel), Uint8(pixel >> 8), Uint8(pixel >> 16)};
-            bool littleEndian = SDL_BYTEORDER == SDL_LIL_ENDIAN;
-            target[0] = littleEndian ? parts[0] : parts[2];
-            target[1] = parts[1];
-            target[2] = littleEndian ? parts[2] : parts[0];
-            break;
-        }
-        case 2: {
-            auto half = static_cast<Uint16>(pixel);
-            std::memcpy(target, &half, 2);
-            break;
-        }
-        default:
-            *target = static_cast<Uint8>(pixel);
-            break;
-        }
-    }
-}
 
 std::size_t surfaceBytes(const SDL_Surface* surface) {
     return static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
@@ -491,10 +317,10 @@ void windowOpen(int width, int height, int flags) {
         // command, so SDL must not make one of the last window's close request.
         SDL_EventState(SDL_QUIT, SDL_ENABLE);
     }
-    watchX11Window(flags);
-    if (screenKnown && xDisplay != nullptr) {
+    const bool onX11 = watchX11Window(window, flags);
+    if (screenKnown && onX11) {
         // The X resources tell the desktop's scale where the screen tells no size of its own.
-        const int resourceDensity = displayDensity(resourceDpi());
+        const int resourceDensity = displayDensity(watchedScreenResourceDpi());
         if (resourceDensity != density) {
             density = resourceDensity;
             size = fitPicture(drawingArea, {usable.w, usable.h}, density);
