@@ -1,5 +1,5 @@
-// What each operating system's front end (platform/linux/, platform/windows/) provides to the
-// shared half of the platform. The game never sees this header: it knows only kit.h and
+// What each system's front end (platform/linux/, platform/windows/, platform/web/) provides to
+// the shared half of the platform. The game never sees this header: it knows only kit.h and
 // services.h.
 #pragma once
 
@@ -7,24 +7,21 @@
 #include <optional>
 #include <string>
 
-// The window. It is driven from the game thread alone: keyTapped and sleepMs pump its events
-// and present what was drawn, so an idle game costs nothing and no lock is needed.
+// The window's primitives, driven by the policy of window.h from the game thread alone.
 
-// Opens the window or ends the program, saying why, with exit status 1. The window shows the
-// drawing area pixel for pixel where the screen has room for it; on a smaller screen it is made
-// smaller and the picture scaled down to fit, on a dense one with room to spare larger by a
-// whole factor (see scaling.h).
-void windowOpen(int width, int height, int flags);
-void windowClose();
-bool windowIsOpen();
-// The canvas has changed: present it at the next chance.
-void windowNoteDrawing();
-// Handles every queued event, then presents what changed.
-void windowPumpEvents();
-// Presents what changed, then sleeps until the next event and handles it and those queued.
-void windowWaitForEvent();
-// Like windowWaitForEvent, but returns after `ms` milliseconds at the latest.
-void windowWaitForEventFor(int ms);
+// Opens the system's window or ends the program, saying why, with exit status 1, fitted to the
+// screen as window.h says. Never called while the window is open.
+void openSystemWindow(int width, int height, int flags);
+// Closes the open window.
+void closeSystemWindow();
+// Handles every queued event without waiting.
+void takeQueuedEvents();
+// Sleeps until the next event, or for `ms` milliseconds at most when `ms` is not negative, and
+// handles the event that came.
+void waitForEvent(int ms);
+// Shows what changed in the canvas (`drawn`: something was drawn since the last call) and what
+// the window system lost meanwhile, only that.
+void presentChanges(bool drawn);
 
 // Files. The line end of a settings file that has none yet: the system's own, as its editors
 // expect; a file that has one keeps it.

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/front_end.h"
 #include "platform/services.h"
+#include "platform/window.h"
 
 namespace {
 

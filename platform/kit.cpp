@@ -3,7 +3,7 @@
 #include "platform/kit.h"
 
 #include "platform/canvas.h"
-#include "platform/front_end.h"
+#include "platform/window.h"
 
 void openWindow(int width, int height, int flags) {
     windowOpen(width, height, flags);

@@ -1,9 +1,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/front_end.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
+#include "platform/window.h"
 
 void sleepMs(int ms) {
     using Clock = std::chrono::steady_clock;

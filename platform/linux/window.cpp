@@ -22,7 +22,6 @@
 namespace {
 
 SDL_Window* window = nullptr;
-bool drawnSincePresent = false;
 // The window system lost what the window showed (it was covered, say): show it all again.
 bool wholeWindowLost = false;
 // The window's surface is new (first shown, or resized by a window manager): send the whole
@@ -110,79 +109,6 @@ void clearBeyondPicture(SDL_Surface* surface) {
     }
 }
 
-// The one place where the picture reaches the window: only what changed, clipped to the
-// window's surface, whatever size a window manager forced on it.
-void present() {
-    if (window == nullptr || (!drawnSincePresent && !wholeWindowLost && !surfaceResized)) {
-        return;
-    }
-    CanvasRect damage = canvasTakeDamage();
-    drawnSincePresent = false;
-    // Before SDL may replace the surface whose memory the helper is making ready.
-    finishHelper(surfacePreparation);
-    const bool inBuffers = waylandBuffersRunning();
-    CanvasRect missing{};
-    SDL_Surface* surface = nullptr;
-    if (inBuffers) {
-        int width = 0, height = 0;
-        SDL_GetWindowSize(window, &width, &height);
-        surface = waylandBufferToDraw(width, height, missing);
-    } else {
-        surface = SDL_GetWindowSurface(window);
-    }
-    bool mustLock = surface != nullptr && SDL_MUSTLOCK(surface);
-    if (surface == nullptr || (mustLock && SDL_LockSurface(surface) != 0)) {
-        // What was drawn is in the canvas still: show all of it at the next chance.
-        wholeWindowLost = true;
-        return;
-    }
-    // A buffer shows what was drawn since it was last shown, too.
-    damage = unitedRect(damage, missing);
-    SDL_Rect area{damage.left, damage.top, damage.right - damage.left + 1,
-                  damage.bottom - damage.top + 1};
-    if (wholeWindowLost || surfaceResized) {
-        area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
-        damage = CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
-    }
-    if (surfaceResized) {
-        // Quick when the first surface's helper has done it already.
-        prefault(surface);
-    }
-    const SDL_Rect whole{0, 0, surface->w, surface->h};
-    SDL_Rect shown{};
-    bool visible = false;
-    if (scaled) {
-        shown = copyScaledPixels(surface, area);
-        visible = shown.w > 0;
-    } else {
-        visible = SDL_IntersectRect(&area, &whole, &shown);
-        if (visible) {
-            copyPixels(surface, shown);
-        }
-    }
-    if (surfaceResized) {
-        clearBeyondPicture(surface);
-    }
-    if (mustLock) {
-        SDL_UnlockSurface(surface);
-    }
-    if (inBuffers) {
-        if (surfaceResized) {
-            shown = whole;
-            visible = true;
-        }
-        if (visible) {
-            waylandBufferShow(shown, damage);
-        }
-    } else if (surfaceResized) {
-        SDL_UpdateWindowSurface(window);
-    } else if (visible) {
-        SDL_UpdateWindowSurfaceRects(window, &shown, 1);
-    }
-    wholeWindowLost = false;
-    surfaceResized = false;
-}
-
 // Drivers that show nothing have no screen to fit, whatever size they report.
 bool hasScreen() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -263,15 +189,87 @@ void handle(const SDL_Event& event) {
     }
 }
 
-void handleQueued() {
+} // namespace
+
+// The one place where the picture reaches the window: only what changed, clipped to the
+// window's surface, whatever size a window manager forced on it.
+void presentChanges(bool drawn) {
+    if (window == nullptr || (!drawn && !wholeWindowLost && !surfaceResized)) {
+        return;
+    }
+    CanvasRect damage = canvasTakeDamage();
+    // Before SDL may replace the surface whose memory the helper is making ready.
+    finishHelper(surfacePreparation);
+    const bool inBuffers = waylandBuffersRunning();
+    CanvasRect missing{};
+    SDL_Surface* surface = nullptr;
+    if (inBuffers) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        surface = waylandBufferToDraw(width, height, missing);
+    } else {
+        surface = SDL_GetWindowSurface(window);
+    }
+    bool mustLock = surface != nullptr && SDL_MUSTLOCK(surface);
+    if (surface == nullptr || (mustLock && SDL_LockSurface(surface) != 0)) {
+        // What was drawn is in the canvas still: show all of it at the next chance.
+        wholeWindowLost = true;
+        return;
+    }
+    // A buffer shows what was drawn since it was last shown, too.
+    damage = unitedRect(damage, missing);
+    SDL_Rect area{damage.left, damage.top, damage.right - damage.left + 1,
+                  damage.bottom - damage.top + 1};
+    if (wholeWindowLost || surfaceResized) {
+        area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+        damage = CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+    }
+    if (surfaceResized) {
+        // Quick when the first surface's helper has done it already.
+        prefault(surface);
+    }
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_Rect shown{};
+    bool visible = false;
+    if (scaled) {
+        shown = copyScaledPixels(surface, area);
+        visible = shown.w > 0;
+    } else {
+        visible = SDL_IntersectRect(&area, &whole, &shown);
+        if (visible) {
+            copyPixels(surface, shown);
+        }
+    }
+    if (surfaceResized) {
+        clearBeyondPicture(surface);
+    }
+    if (mustLock) {
+        SDL_UnlockSurface(surface);
+    }
+    if (inBuffers) {
+        if (surfaceResized) {
+            shown = whole;
+            visible = true;
+        }
+        if (visible) {
+            waylandBufferShow(shown, damage);
+        }
+    } else if (surfaceResized) {
+        SDL_UpdateWindowSurface(window);
+    } else if (visible) {
+        SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+    }
+    wholeWindowLost = false;
+    surfaceResized = false;
+}
+
+void takeQueuedEvents() {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle(event);
     }
 }
-
-} // namespace
 
 void setSdlHints() {
     // Once: the music's thread may be reading them by the time the window opens.
@@ -290,10 +288,7 @@ void setSdlHints() {
     SDL_SetHint(SDL_HINT_APP_NAME, programName().c_str());
 }
 
-void windowOpen(int width, int height, int flags) {
-    if (window != nullptr) {
-        return;
-    }
+void openSystemWindow(int width, int height, int flags) {
     setSdlHints();
     onWayland = startVideoOrEnd(handleXErrors);
     const PictureSize drawingArea{width, height};
@@ -364,10 +359,7 @@ void windowOpen(int width, int height, int flags) {
     surfaceResized = true;
 }
 
-void windowClose() {
-    if (window == nullptr) {
-        return;
-    }
+void closeSystemWindow() {
     finishHelper(surfacePreparation);
     stopWatchingX11Window();
     waylandBuffersStop();
@@ -377,54 +369,18 @@ void windowClose() {
     onWayland = false;
     sigaction(SIGINT, &sigintBefore, nullptr);
     sigaction(SIGPIPE, &sigpipeBefore, nullptr);
-    drawnSincePresent = wholeWindowLost = surfaceResized = false;
+    wholeWindowLost = surfaceResized = false;
     shownSize = PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT};
     scaled = false;
-}
-
-bool windowIsOpen() {
-    return window != nullptr;
 }
 
 SDL_Window* gameWindow() {
     return window;
 }
 
-void windowNoteDrawing() {
-    drawnSincePresent = true;
-    noteActivity();
-}
-
-void windowPumpEvents() {
-    if (window == nullptr) {
-        return;
-    }
-    handleQueued();
-    present();
-}
-
-void windowWaitForEvent() {
-    if (window == nullptr) {
-        return;
-    }
-    present();
+void waitForEvent(int ms) {
     SDL_Event event;
-    if (SDL_WaitEvent(&event) != 0) {
+    if ((ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms)) != 0) {
         handle(event);
     }
-    handleQueued();
-    present();
-}
-
-void windowWaitForEventFor(int ms) {
-    if (window == nullptr) {
-        return;
-    }
-    present();
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, ms) != 0) {
-        handle(event);
-    }
-    handleQueued();
-    present();
 }

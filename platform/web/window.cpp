@@ -4,7 +4,6 @@
 // costs nothing and no key is ever polled for.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -41,8 +40,6 @@ constexpr float NORMAL_DPI = 96;
 // pageNextEvent's answer for a change of the viewport's size or density.
 constexpr int EVENT_RESIZE = -1;
 
-bool isOpen = false;
-bool drawnSincePresent = false;
 // The page's canvas starts over at each new size: the next present sends the whole picture.
 bool wholeDue = false;
 // The size the canvas is shown at, in device pixels. Scaled down, the shared area filter makes
@@ -91,21 +88,6 @@ CanvasRect wholePicture() {
     return CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
 }
 
-// The one place where new drawing reaches the page: only what changed.
-void present() {
-    if (!isOpen || !drawnSincePresent) {
-        return;
-    }
-    drawnSincePresent = false;
-    const CanvasRect damage = canvasTakeDamage();
-    if (wholeDue) {
-        wholeDue = false;
-        sendArea(wholePicture());
-        return;
-    }
-    sendArea(scaledDown ? shownArea(damage) : damage);
-}
-
 // Fitted to the room the page gives it: scaled down to fit, pixel for pixel where it fits, a
 // whole factor larger on a dense screen; then shown whole at the next present.
 void fit() {
@@ -126,10 +108,25 @@ void fit() {
     }
     pageResize(shownSize.width, shownSize.height);
     wholeDue = true;
-    drawnSincePresent = true;
 }
 
-void handleQueued() {
+} // namespace
+
+// The one place where new drawing reaches the page: only what changed.
+void presentChanges(bool drawn) {
+    if (!drawn && !wholeDue) {
+        return;
+    }
+    const CanvasRect damage = canvasTakeDamage();
+    if (wholeDue) {
+        wholeDue = false;
+        sendArea(wholePicture());
+        return;
+    }
+    sendArea(scaledDown ? shownArea(damage) : damage);
+}
+
+void takeQueuedEvents() {
     bool refit = false;
     for (int event = pageNextEvent(); event != 0; event = pageNextEvent()) {
         if (event == EVENT_RESIZE) {
@@ -143,62 +140,17 @@ void handleQueued() {
     }
 }
 
-} // namespace
+void waitForEvent(int ms) {
+    pageWait(ms);
+}
 
-void windowOpen(int width, int height, int) {
-    if (isOpen) {
-        return;
-    }
+void openSystemWindow(int width, int height, int) {
     canvasPrepare();
     pageOpen(width, height);
-    isOpen = true;
     fit();
 }
 
-void windowClose() {
-    if (!isOpen) {
-        return;
-    }
-    present();
-    isOpen = false;
-    drawnSincePresent = false;
+void closeSystemWindow() {
     wholeDue = false;
     pageClose();
-}
-
-bool windowIsOpen() {
-    return isOpen;
-}
-
-void windowNoteDrawing() {
-    drawnSincePresent = true;
-    noteActivity();
-}
-
-void windowPumpEvents() {
-    if (!isOpen) {
-        return;
-    }
-    handleQueued();
-    present();
-}
-
-void windowWaitForEvent() {
-    if (!isOpen) {
-        return;
-    }
-    present();
-    pageWait(-1);
-    handleQueued();
-    present();
-}
-
-void windowWaitForEventFor(int ms) {
-    if (!isOpen) {
-        return;
-    }
-    present();
-    pageWait(std::max(ms, 0));
-    handleQueued();
-    present();
 }

@@ -21,7 +21,6 @@ constexpr float NORMAL_DPI = 96;
 
 HWND window = nullptr;
 bool closing = false;
-bool drawnSincePresent = false;
 // The size the canvas is shown at; scaled when it is not the canvas's own (see scaling.h).
 PictureSize shownSize{CANVAS_WIDTH, CANVAS_HEIGHT};
 bool scaled = false;
@@ -95,22 +94,6 @@ CanvasRect shownOf(const CanvasRect& damage) {
                       std::min(damage.bottom, shownSize.height - 1)};
 }
 
-// The one place where new drawing reaches the window: only what changed.
-void present() {
-    if (window == nullptr || !drawnSincePresent) {
-        return;
-    }
-    drawnSincePresent = false;
-    const CanvasRect area = shownOf(canvasTakeDamage());
-    if (isEmptyRect(area)) {
-        return;
-    }
-    if (HDC dc = GetDC(window)) {
-        sendArea(dc, area);
-        ReleaseDC(window, dc);
-    }
-}
-
 // What the window system lost (the window was covered, say) comes back from the canvas.
 void repaint() {
     PAINTSTRUCT paint{};
@@ -157,23 +140,6 @@ LRESULT CALLBACK onMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(handle, message, wParam, lParam);
 }
 
-void handleQueued() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-        // Characters are never read: only system keys are translated, so that Alt+Space still
-        // opens the system menu. Translating every key doubled the cost of each, which under
-        // wine made a long run of keys take seconds to work off.
-        if (message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) {
-            TranslateMessage(&message);
-        }
-        DispatchMessageW(&message);
-    }
-}
-
-void waitForMessage(DWORD ms) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-}
-
 // The desktop's pixel density as a whole factor: 1 on an ordinary screen.
 int displayDensity() {
     HDC screen = GetDC(nullptr);
@@ -193,10 +159,35 @@ SIZE framedSize(PictureSize size) {
 
 } // namespace
 
-void windowOpen(int width, int height, int flags) {
-    if (window != nullptr) {
+// The one place where new drawing reaches the window: only what changed.
+void presentChanges(bool drawn) {
+    if (window == nullptr || !drawn) {
         return;
     }
+    const CanvasRect area = shownOf(canvasTakeDamage());
+    if (isEmptyRect(area)) {
+        return;
+    }
+    if (HDC dc = GetDC(window)) {
+        sendArea(dc, area);
+        ReleaseDC(window, dc);
+    }
+}
+
+void takeQueuedEvents() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        // Characters are never read: only system keys are translated, so that Alt+Space still
+        // opens the system menu. Translating every key doubled the cost of each, which under
+        // wine made a long run of keys take seconds to work off.
+        if (message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) {
+            TranslateMessage(&message);
+        }
+        DispatchMessageW(&message);
+    }
+}
+
+void openSystemWindow(int width, int height, int flags) {
     // The face is looked up on a helper thread while the window is made.
     canvasPrepare();
     // The picture is scaled by the game itself, never blurred by the system's stretching.
@@ -253,61 +244,25 @@ void windowOpen(int width, int height, int flags) {
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetForegroundWindow(window);
-    handleQueued();
+    takeQueuedEvents();
 }
 
-void windowClose() {
-    if (window == nullptr) {
-        return;
-    }
+void closeSystemWindow() {
     closing = true;
     DestroyWindow(window);
     window = nullptr;
-    handleQueued();
+    takeQueuedEvents();
     UnregisterClassW(WINDOW_CLASS, GetModuleHandleW(nullptr));
     closing = false;
-    drawnSincePresent = false;
     shownSize = PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT};
     scaled = false;
-}
-
-bool windowIsOpen() {
-    return window != nullptr;
 }
 
 HWND gameWindow() {
     return window;
 }
 
-void windowNoteDrawing() {
-    drawnSincePresent = true;
-    noteActivity();
-}
-
-void windowPumpEvents() {
-    if (window == nullptr) {
-        return;
-    }
-    handleQueued();
-    present();
-}
-
-void windowWaitForEvent() {
-    if (window == nullptr) {
-        return;
-    }
-    present();
-    waitForMessage(INFINITE);
-    handleQueued();
-    present();
-}
-
-void windowWaitForEventFor(int ms) {
-    if (window == nullptr) {
-        return;
-    }
-    present();
-    waitForMessage(static_cast<DWORD>(std::max(ms, 0)));
-    handleQueued();
-    present();
+void waitForEvent(int ms) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, ms < 0 ? INFINITE : static_cast<DWORD>(ms), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
 }
