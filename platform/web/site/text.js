@@ -18,8 +18,11 @@ function useSize(size) {
 }
 
 export const text = {
-  async load() {
-    const face = new FontFace(FAMILY, 'url(kai.woff2)');
+  // From `download`, the face's response already on its way, or fetched here.
+  async load(download) {
+    const response = await (download ?? fetch(new URL('kai.woff2', import.meta.url)));
+    if (!response.ok) throw new Error(`kai.woff2: ${response.status} ${response.statusText}`);
+    const face = new FontFace(FAMILY, await response.arrayBuffer());
     document.fonts.add(face);
     await face.load();
     const EM = 4096;

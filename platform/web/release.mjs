@@ -1,0 +1,102 @@
+// Makes the release of the site for any static host, at its root or under any path:
+//   node platform/web/release.mjs SITE OUT VERSION
+// OUT gets the page (index.html), the manifest, the service worker and a read-me at the top, and
+// every other file in a folder named by the hash of all the files, which the page reaches by
+// relative addresses alone. A new release is a new folder: no cache can mix one release's page
+// with another's game. Each text file is also written gzip'd and Brotli'd beside itself, for
+// hosts that send those as they are.
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const COMPRESSED = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.webmanifest']);
+const ICON_SIZES = [192, 512];
+
+function releaseOf(site) {
+  const names = fs.readdirSync(site).filter((name) => fs.statSync(path.join(site, name)).isFile()).sort();
+  const hash = crypto.createHash('sha256');
+  for (const name of names) hash.update(`${name}\0`).update(fs.readFileSync(path.join(site, name)));
+  return { names, id: hash.digest('hex').slice(0, 12) };
+}
+
+// Every reference of the page to a file of the site goes into the release's folder.
+function releasePage(html, names, id) {
+  const files = new Set(names);
+  let page = html.replace(/\b(href|src)="([^"#?:]+)"/g, (whole, attribute, name) =>
+    files.has(name) ? `${attribute}="${id}/${name}"` : whole);
+  page = page.replace('<html lang="zh-CN"', `<html lang="zh-CN" data-release="${id}"`);
+  const head = [
+    '<link rel="manifest" href="manifest.webmanifest">',
+    `<link rel="apple-touch-icon" href="${id}/icon-180.png">`,
+  ].join('\n');
+  page = page.replace('</title>', `</title>\n${head}`);
+  if (!page.includes(`data-release="${id}"`) || !page.includes('rel="manifest"')) {
+    throw new Error('the page lacks what the release expects of it (<html lang="zh-CN", <title>)');
+  }
+  return page;
+}
+
+function manifest(id, version) {
+  return JSON.stringify({
+    id: './',
+    name: 'Warrens',
+    short_name: 'Warrens',
+    description: 'A maze game: a campaign of eight levels and random mazes of six sizes.',
+    version,
+    start_url: './',
+    scope: './',
+    display: 'fullscreen',
+    display_override: ['fullscreen', 'standalone'],
+    orientation: 'any',
+    background_color: '#000000',
+    theme_color: '#000000',
+    icons: ICON_SIZES.map((size) => ({
+      src: `${id}/icon-${size}.png`, sizes: `${size}x${size}`, type: 'image/png', purpose: 'any',
+    })),
+  }, null, 2) + '\n';
+}
+
+function compressBeside(file) {
+  const bytes = fs.readFileSync(file);
+  fs.writeFileSync(`${file}.gz`, zlib.gzipSync(bytes, { level: 9 }));
+  fs.writeFileSync(`${file}.br`, zlib.brotliCompressSync(bytes, {
+    params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length },
+  }));
+}
+
+export function makeRelease(site, out, version) {
+  const { names, id } = releaseOf(site);
+  const assets = names.filter((name) => name !== 'index.html');
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(path.join(out, id), { recursive: true });
+  for (const name of assets) fs.copyFileSync(path.join(site, name), path.join(out, id, name));
+  fs.writeFileSync(path.join(out, 'index.html'),
+    releasePage(fs.readFileSync(path.join(site, 'index.html'), 'utf8'), names, id));
+  fs.writeFileSync(path.join(out, 'manifest.webmanifest'), manifest(id, version));
+  // Everything the game needs, to be cached at install: the page first.
+  const files = ['./', 'manifest.webmanifest', ...assets.map((name) => `${id}/${name}`)];
+  const worker = fs.readFileSync(path.join(here, 'site', 'service-worker.js'), 'utf8')
+    .replace("'@RELEASE@'", JSON.stringify(id))
+    .replace("['@FILES@']", JSON.stringify(files, null, 2));
+  fs.writeFileSync(path.join(out, 'sw.js'), worker);
+  fs.writeFileSync(path.join(out, 'README.txt'),
+    fs.readFileSync(path.join(here, 'hosting.txt'), 'utf8').replaceAll('@VERSION@', version).replaceAll('@RELEASE@', id));
+  for (const name of ['index.html', 'manifest.webmanifest', 'sw.js']) compressBeside(path.join(out, name));
+  for (const name of assets) {
+    if (COMPRESSED.has(path.extname(name))) compressBeside(path.join(out, id, name));
+  }
+  return id;
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const [site, out, version] = process.argv.slice(2);
+  if (!site || !out || !version) {
+    console.error('usage: node platform/web/release.mjs SITE OUT VERSION');
+    process.exit(2);
+  }
+  const id = makeRelease(site, out, version);
+  console.log(`release ${id} in ${out}`);
+}

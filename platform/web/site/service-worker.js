@@ -1,0 +1,56 @@
+// The release's service worker (sw.js beside the page; platform/web/release.mjs fills in the
+// release and its files): every file of the release is cached when it installs, so that the game
+// starts and plays, music included, with no network at all.
+// The page is asked of the network first, so that a new release is played as soon as it is
+// published, and from the cache when the network cannot answer. Every other file is named by its
+// release's folder and never changes: from the cache. A page of the release before stays whole
+// while it runs, as its cache is kept until the next release after it.
+const RELEASE = '@RELEASE@';
+const FILES = ['@FILES@'];
+const CACHE = `warrens-${RELEASE}`;
+const PREFIX = 'warrens-';
+// A network that neither answers nor fails: the cached page after this long.
+const PAGE_TIMEOUT = 4000;
+
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    const older = (await caches.keys()).filter((name) => name.startsWith(PREFIX) && name !== CACHE);
+    // In the order they were made: all but the latest of them go.
+    await Promise.all(older.slice(0, -1).map((name) => caches.delete(name)));
+    await self.clients.claim();
+  })());
+});
+
+async function page(request) {
+  const cached = () => caches.open(CACHE).then((cache) => cache.match('./'));
+  try {
+    const response = await Promise.race([
+      fetch(request),
+      new Promise((_, reject) => setTimeout(() => reject(new Error('no answer')), PAGE_TIMEOUT)),
+    ]);
+    if (response.ok) return response;
+    return (await cached()) ?? response;
+  } catch (error) {
+    const response = await cached();
+    if (response) return response;
+    throw error;
+  }
+}
+
+async function file(request) {
+  return (await caches.match(request)) ?? fetch(request);
+}
+
+self.addEventListener('fetch', (event) => {
+  const { request } = event;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  event.respondWith(request.mode === 'navigate' ? page(request) : file(request));
+});
