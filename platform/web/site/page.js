@@ -128,7 +128,9 @@ screen.onFirstFrame(() => {
   // A release caches itself for offline play, once the game shows.
   if (root.dataset.release && 'serviceWorker' in navigator && !workerAsked) {
     workerAsked = true;
-    navigator.serviceWorker.register('sw.js').catch((error) => console.warn('warrens: no offline play:', error));
+    // Every visit looks for a newer release's worker, which caches that release whole.
+    navigator.serviceWorker.register('sw.js').then((registration) => registration.update())
+      .catch((error) => console.warn('warrens: no offline play:', error));
   }
 });
 screen.onClose(() => {

@@ -1,9 +1,9 @@
 // The release's service worker (sw.js beside the page; platform/web/release.mjs fills in the
 // release and its files): every file of the release is cached when it installs, so that the game
 // starts and plays, music included, with no network at all.
-// The page is asked of the network first, so that a new release is played as soon as it is
-// published, and from the cache when the network cannot answer. Every other file is named by its
-// release's folder and never changes: from the cache. A page of the release before stays whole
+// The page and the manifest are asked of the network first, so that a new release is played as
+// soon as it is published, and from the cache when the network cannot answer. Every other file
+// is named by its release's folder and never changes: from the cache. A page of the release before stays whole
 // while it runs, as its cache is kept until the next release after it.
 const RELEASE = '@RELEASE@';
 const FILES = ['@FILES@'];
@@ -29,11 +29,18 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-async function page(request) {
-  const cached = () => caches.open(CACHE).then((cache) => cache.match('./'));
+// A release's folder is named by its hash.
+const RELEASE_FILE = /^[0-9a-f]{12}\//;
+
+async function latest(request) {
+  const key = request.mode === 'navigate' ? './' : request.url;
+  const cached = () => caches.open(CACHE).then((cache) => cache.match(key));
   try {
+    // Asked of the server whole, never of the HTTP cache: a host that sends no cache headers
+    // would keep the old page a while, and one that revalidates by the second could take a page
+    // replaced within the same second for the old one. The page is a few kilobytes.
     const response = await Promise.race([
-      fetch(request),
+      fetch(request.url, { cache: 'no-store', credentials: 'same-origin' }),
       new Promise((_, reject) => setTimeout(() => reject(new Error('no answer')), PAGE_TIMEOUT)),
     ]);
     if (response.ok) return response;
@@ -52,5 +59,7 @@ async function file(request) {
 self.addEventListener('fetch', (event) => {
   const { request } = event;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(request.mode === 'navigate' ? page(request) : file(request));
+  if (!request.url.startsWith(self.registration.scope)) return;
+  const name = request.url.slice(self.registration.scope.length);
+  event.respondWith(RELEASE_FILE.test(name) ? file(request) : latest(request));
 });
