@@ -71,15 +71,6 @@ function failed(error) {
   document.getElementById('failed').hidden = false;
 }
 
-// The bytes come in: a sign that the page is alive, on the slowest network too.
-function showProgress() {
-  const counted = downloads.counted;
-  const shown = document.getElementById('loaded');
-  if (!counted || !shown) return;
-  shown.textContent = ` … ${Math.round((counted.wasm + counted.face) / 1024)} KB`;
-}
-downloads.onProgress = showProgress;
-
 const supported = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
 // Both at once, and at once: the game needs both before its first frame.
 const fontLoaded = supported ? text.load(downloads.face ?? null) : null;
