@@ -1,7 +1,8 @@
 // The release as a host serves it: unpacked from its zip under a sub-path of a server that is not
 // ours (Python's http.server), played there in Chromium, reported installable, played again
 // with the server stopped, music included, and replaced by a newer release without mixing the
-// two and without disturbing a game still running the older one.
+// two and without disturbing a game still running the older one. And as ./play.sh --web serves
+// it: the settings kept from one run of the server to the next, on its one port.
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -11,6 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { Game, SITE, launchChromium, settingsIni, waitUntil } from './harness.mjs';
+import { fileURLToPath } from 'node:url';
 import { openSettings, solveRandomMaze } from './play.mjs';
 import { makeRelease } from '../../platform/web/release.mjs';
 
@@ -218,6 +220,45 @@ describe('the release on a host of its own', () => {
             await old?.page.close();
             await fresh?.page.close();
             await host?.stop();
+        }
+    });
+});
+
+describe('the local server', () => {
+    test('settings made in one run of the server are there in the next, on the same port', async () => {
+        const release = path.join(BUILD, 'release');
+        assert.ok(fs.existsSync(path.join(release, 'index.html')), `no release at ${release}`);
+        const script = fileURLToPath(new URL('../../scripts/serve-web.mjs', import.meta.url));
+        const port = await freePort();
+        const run = async () => {
+            const child = spawn(process.execPath, [script, release, '--port', String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
+            let output = '';
+            child.stdout.on('data', (d) => (output += d));
+            const ended = new Promise((resolve) => child.on('exit', resolve));
+            assert.ok(await waitUntil(() => /Ctrl\+C/.test(output), 10000, 20), `the server did not start: ${output}`);
+            return async () => {
+                child.kill('SIGTERM');
+                await ended;
+            };
+        };
+        const url = `http://127.0.0.1:${port}/`;
+        let stop = await run();
+        let game;
+        try {
+            game = await open(browser.defaultBrowserContext(), url);
+            assert.ok(await game.waitForBox(500, 1), 'the Chinese menu of a first run');
+            await openSettings(game);
+            await game.tap('h');
+            assert.ok(await waitUntil(async () => (await game.storedIni()) === settingsIni(1, 0)));
+            await game.page.close();
+            game = null;
+            await stop();
+            stop = await run();
+            game = await open(browser.defaultBrowserContext(), url);
+            assert.ok(await game.waitForBox(1000, 1), 'the second run forgot the English setting');
+        } finally {
+            await game?.page.close();
+            await stop();
         }
     });
 });
