@@ -22,9 +22,51 @@ function releaseOf(site) {
   return { names, id: hash.digest('hex').slice(0, 12) };
 }
 
-// Every reference of the page to a file of the site goes into the release's folder.
-function releasePage(html, names, id) {
+// The page's own modules, from page.js down, in one module (game.js): one request instead of one
+// for each, which a slow network pays for in round trips. Each module becomes a function of its
+// own scope returning its exports, in an order where every import comes first. Only the forms
+// the page's modules use are known; anything else stops the release rather than break it.
+const ENTRY = 'page.js';
+const BUNDLE = 'game.js';
+const IMPORT = /^import\s*\{([^}]*)\}\s*from\s*'\.\/([\w-]+\.js)';[ \t]*$/gm;
+const EXPORT = /^export (?:const|let|function|async function) (\w+)/gm;
+
+function bundle(site) {
+  const order = [];
+  const seen = new Set();
+  const visit = (name, path_) => {
+    if (order.includes(name)) return;
+    if (seen.has(name)) throw new Error(`modules import each other in a circle: ${[...path_, name].join(' -> ')}`);
+    seen.add(name);
+    const text = fs.readFileSync(path.join(site, name), 'utf8');
+    for (const [, , from] of text.matchAll(IMPORT)) visit(from, [...path_, name]);
+    order.push(name);
+  };
+  visit(ENTRY, []);
+  const variable = (name) => `module_${name.replace(/\W/g, '_')}`;
+  const parts = order.map((name) => {
+    const exported = [];
+    let body = fs.readFileSync(path.join(site, name), 'utf8')
+      .replace(IMPORT, (whole, names, from) => `const {${names}} = ${variable(from)};`)
+      .replace(EXPORT, (whole, exportedName) => {
+        exported.push(exportedName);
+        return whole.slice('export '.length);
+      });
+    const stray = /^\s*(import|export)\b(?!\()/m.exec(body);
+    if (stray) throw new Error(`${name}: a form of import or export the release cannot bundle: ${body.slice(stray.index, stray.index + 60)}`);
+    body = body.replace(/\n*$/, '\n');
+    return `// ${name}\nconst ${variable(name)} = (() => {\n${body}return { ${exported.join(', ')} };\n})();\n`;
+  });
+  return { modules: order, text: `// The page's modules in one (platform/web/release.mjs).\n${parts.join('\n')}` };
+}
+
+// Every reference of the page to a file of the site goes into the release's folder; the page's
+// modules are one.
+function releasePage(html, names, id, modules) {
   const files = new Set(names);
+  html = html.replace(/<link rel="modulepreload" href="([^"]+)">\n/g, (whole, name) => (modules.includes(name) ? '' : whole));
+  html = html.replace(`src="${ENTRY}"`, `src="${BUNDLE}"`);
+  files.add(BUNDLE);
   let page = html.replace(/\b(href|src)="([^"#?:]+)"/g, (whole, attribute, name) =>
     files.has(name) ? `${attribute}="${id}/${name}"` : whole);
   page = page.replace('<html lang="zh-CN"', `<html lang="zh-CN" data-release="${id}"`);
@@ -69,12 +111,16 @@ function compressBeside(file) {
 
 export function makeRelease(site, out, version) {
   const { names, id } = releaseOf(site);
-  const assets = names.filter((name) => name !== 'index.html');
+  const { modules, text } = bundle(site);
+  const assets = [...names.filter((name) => name !== 'index.html' && !modules.includes(name)), BUNDLE].sort();
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(path.join(out, id), { recursive: true });
-  for (const name of assets) fs.copyFileSync(path.join(site, name), path.join(out, id, name));
+  for (const name of assets) {
+    if (name !== BUNDLE) fs.copyFileSync(path.join(site, name), path.join(out, id, name));
+  }
+  fs.writeFileSync(path.join(out, id, BUNDLE), text);
   fs.writeFileSync(path.join(out, 'index.html'),
-    releasePage(fs.readFileSync(path.join(site, 'index.html'), 'utf8'), names, id));
+    releasePage(fs.readFileSync(path.join(site, 'index.html'), 'utf8'), names, id, modules));
   fs.writeFileSync(path.join(out, 'manifest.webmanifest'), manifest(id, version));
   // Everything the game needs, to be cached at install: the page first.
   const files = ['./', 'manifest.webmanifest', ...assets.map((name) => `${id}/${name}`)];

@@ -1,9 +1,13 @@
 #!/usr/bin/env node
-// Measures the web edition's built site in Debian's Chromium, headless, served on 127.0.0.1:
-// page load to the first frame with the cache disabled, key to changed canvas pixels, idle CPU
-// of the page's renderer on the menu and on a level, and the bytes transferred before the music
-// is asked for. Prints the figures beside their goals; a missed goal is a figure, not a failure.
+// Measures the web edition's built site and its release in Debian's Chromium, headless, served on
+// 127.0.0.1: page load to the first frame and to its first paint with the cache disabled, on
+// loopback, from the service worker's cache, on Chromium's "Fast 3G" and on one core at half
+// speed; key and tap to changed canvas pixels and to the frame that shows them; idle CPU of the
+// page's renderer and of all of Chromium's processes on the menu and on a level against a blank
+// page; the bytes of a first and a second visit, and before the music is asked for. Prints the
+// figures beside their goals; a missed goal is a figure, not a failure.
 // Usage: node tests/web/benchmark.mjs [--loads N] [--taps N] [--idle-seconds S] [--site DIR]
+//                                      [--release DIR]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -11,15 +15,16 @@ import path from 'node:path';
 import { serve } from '../../scripts/serve-web.mjs';
 import { CHROMIUM, SITE, inPage, launchChromium, settingsIni, waitUntil } from './harness.mjs';
 
-const config = { loads: 9, taps: 40, idleSeconds: 5, site: SITE };
+const config = { loads: 9, taps: 40, idleSeconds: 5, site: SITE, release: path.join(path.dirname(SITE), 'release') };
 for (let i = 2; i < process.argv.length; i += 2) {
     const [option, value] = [process.argv[i], process.argv[i + 1]];
     if (option === '--loads') config.loads = Math.max(1, Number(value));
     else if (option === '--taps') config.taps = Math.max(24, Number(value));
     else if (option === '--idle-seconds') config.idleSeconds = Math.max(1, Number(value));
     else if (option === '--site') config.site = path.resolve(value);
+    else if (option === '--release') config.release = path.resolve(value);
     else {
-        console.error(`unknown option ${option}\nusage: benchmark.mjs [--loads N] [--taps N] [--idle-seconds S] [--site DIR]`);
+        console.error(`unknown option ${option}\nusage: benchmark.mjs [--loads N] [--taps N] [--idle-seconds S] [--site DIR] [--release DIR]`);
         process.exit(2);
     }
 }
@@ -38,8 +43,18 @@ const worst = (values) => (values.length ? Math.max(...values) : NaN);
 // moment after a key at which the canvas's pixels in the watched area first differ, checked
 // each time the page puts pixels on the canvas.
 function instrument() {
-    const bench = { watch: null, before: null, pending: null, heardAt: 0, latencies: [], fromHandler: [], presents: 0 };
+    const bench = {
+        watch: null, before: null, pending: null, heardAt: 0, latencies: [], fromHandler: [], toPaint: [], presents: 0,
+        firstPresent: NaN, firstPaint: NaN,
+    };
     window.warrensBench = bench;
+    // The moment after the frame that holds what was just drawn has been painted: the next
+    // animation frame's rendering done, seen from the task that follows it.
+    const afterPaint = (done) => requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done(performance.now());
+        channel.port2.postMessage(0);
+    });
     const read = (ctx) => {
         const w = bench.watch;
         return ctx.getImageData(w.x, w.y, w.width, w.height).data;
@@ -60,11 +75,17 @@ function instrument() {
             const result = original.apply(this, args);
             const at = performance.now();
             bench.presents++;
+            if (this.canvas.id === 'screen' && Number.isNaN(bench.firstPresent)) {
+                bench.firstPresent = at;
+                afterPaint((t) => (bench.firstPaint = t));
+            }
             if (bench.pending !== null && bench.watch && this.canvas.id === 'screen') {
                 const now = read(this);
                 if (differs(bench.before, now)) {
-                    bench.latencies.push(at - bench.pending);
+                    const from = bench.pending;
+                    bench.latencies.push(at - from);
                     bench.fromHandler.push(at - bench.heardAt);
+                    afterPaint((t) => bench.toPaint.push(t - from));
                     bench.pending = null;
                     bench.before = now;
                 }
@@ -73,11 +94,13 @@ function instrument() {
         };
     }
     // Heard first: this listener is added before the page's own.
-    window.addEventListener('keydown', (event) => {
-        if (!bench.watch) return;
-        bench.pending = event.timeStamp;
-        bench.heardAt = performance.now();
-    }, true);
+    for (const type of ['keydown', 'pointerdown']) {
+        window.addEventListener(type, (event) => {
+            if (!bench.watch) return;
+            bench.pending = event.timeStamp;
+            bench.heardAt = performance.now();
+        }, true);
+    }
 }
 
 // The CPU time a process's threads have run, in seconds, to the nanosecond where the kernel
@@ -135,17 +158,156 @@ async function main() {
     // network events do not show.
     served = [];
     const server = await serve(config.site, { port: 0, sent: (name, bytes) => served.push({ name, bytes }) });
+    const releaseSent = [];
+    const releaseServer = await serve(config.release, { port: 0, sent: (name, bytes) => releaseSent.push({ name, bytes }) });
     let browser;
+    let slow;
     try {
         browser = await launchChromium(userDataDir);
         const figures = await measure(browser, server.url);
         figures.version = await browser.version();
+        Object.assign(figures, await measureRelease(browser, releaseServer.url, releaseSent));
+        await browser.close();
+        browser = null;
+        // One core, and the page's thread held to half its speed.
+        fs.rmSync(userDataDir, { recursive: true, force: true });
+        fs.mkdirSync(userDataDir);
+        slow = await launchChromium(userDataDir, { executablePath: '/usr/bin/taskset', args: ['-c', '0', CHROMIUM, ...chromiumArgs(userDataDir)] });
+        figures.slowCpu = await measureLoads(slow, releaseServer.url, { loads: 3, cpuRate: 2 });
+        figures.slowBlank = await measureLoads(slow, releaseServer.url, { loads: 3, cpuRate: 2, blank: true });
         report(figures);
     } finally {
         await browser?.close().catch(() => {});
+        await slow?.close().catch(() => {});
         await server.close();
+        await releaseServer.close();
         fs.rmSync(userDataDir, { recursive: true, force: true });
     }
+}
+
+// The arguments launchChromium gives Chromium, for a launch through another program.
+function chromiumArgs(userDataDir) {
+    const args = [
+        '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${userDataDir}`,
+    ];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    return [...args, '--remote-debugging-pipe', 'about:blank'];
+}
+
+// Chromium's own presets of its network panel.
+const FAST_3G = { offline: false, latency: 562.5, downloadThroughput: (1.44 * 1000 * 1000 / 8) * 0.9, uploadThroughput: (675 * 1000 / 8) * 0.9 };
+
+// Loads of the page, each in a fresh context with the cache off (or, with `worker`, one context
+// whose service worker has cached the release): navigation start to the first frame's canvas
+// call and to its first paint. `blank`: a page with nothing but a paint, for comparison.
+async function measureLoads(browser, url, { loads, network, cpuRate, worker = false, blank = false }) {
+    const marks = [];
+    const paints = [];
+    let shared = null;
+    if (worker) {
+        shared = await browser.createBrowserContext();
+        const page = await shared.newPage();
+        await page.goto(url, { waitUntil: 'load' });
+        await running(page);
+        await waitUntil(() => inPage(page, () => !!navigator.serviceWorker?.controller), 15000, 50);
+        await page.close();
+    }
+    for (let load = 0; load <= loads; load++) {
+        const context = shared ?? await browser.createBrowserContext();
+        const page = await context.newPage();
+        await page.setViewport({ width: 1600, height: 1000 });
+        await page.evaluateOnNewDocument(instrument);
+        const session = await page.createCDPSession();
+        await session.send('Network.enable');
+        await session.send('Network.setCacheDisabled', { cacheDisabled: true });
+        if (network) await session.send('Network.emulateNetworkConditions', network);
+        if (cpuRate) await session.send('Emulation.setCPUThrottlingRate', { rate: cpuRate });
+        if (blank) {
+            await page.goto(`${url}blank-for-benchmark`, { waitUntil: 'load' }).catch(() => {});
+            await page.setContent('<!doctype html><title>blank</title><p>.</p>');
+            const paint = await inPage(page, () => new Promise((resolve) => {
+                const found = () => performance.getEntriesByName('first-paint')[0]?.startTime;
+                if (found()) resolve(found());
+                else new PerformanceObserver(() => resolve(found())).observe({ type: 'paint', buffered: true });
+            }));
+            if (load > 0) paints.push(paint);
+        } else {
+            await page.goto(url, { waitUntil: 'load', timeout: 120000 });
+            await running(page);
+            await waitUntil(() => inPage(page, () => !Number.isNaN(window.warrensBench.firstPaint)), 10000, 10);
+            const { mark, paint } = await inPage(page, () => ({
+                mark: performance.getEntriesByName('warrens-first-frame')[0]?.startTime ?? NaN,
+                paint: window.warrensBench.firstPaint,
+            }));
+            if (load > 0) {
+                marks.push(mark);
+                paints.push(paint);
+            }
+        }
+        await page.close();
+        if (!shared) await context.close();
+    }
+    await shared?.close();
+    return { marks, paints };
+}
+
+// The release: first frames, the bytes of two visits, taps on the on-screen keys.
+async function measureRelease(browser, url, sent) {
+    const figures = {};
+    figures.releaseLoopback = await measureLoads(browser, url, { loads: config.loads });
+    figures.releaseWorker = await measureLoads(browser, url, { loads: config.loads, worker: true });
+    figures.fast3g = await measureLoads(browser, url, { loads: 3, network: FAST_3G });
+    figures.fast3gBlank = await measureLoads(browser, url, { loads: 3, network: FAST_3G, blank: true });
+    figures.loopbackBlank = await measureLoads(browser, url, { loads: config.loads, blank: true });
+
+    // A first visit, the service worker's caching of the release included, then a second.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1600, height: 1000 });
+    let from = sent.length;
+    await page.goto(url, { waitUntil: 'load' });
+    await running(page);
+    await waitUntil(() => inPage(page, () => !!navigator.serviceWorker?.controller), 15000, 50);
+    await sleep(1000);
+    const bytes = (list) => list.reduce((sum, r) => sum + r.bytes, 0);
+    figures.firstVisit = bytes(sent.slice(from));
+    from = sent.length;
+    await page.reload({ waitUntil: 'load' });
+    await running(page);
+    await sleep(1000);
+    figures.secondVisit = bytes(sent.slice(from));
+    figures.secondVisitNames = sent.slice(from).map((r) => `${r.name} (${r.bytes})`);
+    await context.close();
+
+    // Taps on the on-screen keys of a tablet, Down and Up in turn.
+    const touch = await browser.createBrowserContext();
+    const tablet = await touch.newPage();
+    await tablet.setViewport({ width: 1280, height: 800, hasTouch: true, isMobile: true });
+    await tablet.evaluateOnNewDocument(instrument);
+    await tablet.goto(url, { waitUntil: 'load' });
+    await running(tablet);
+    const centres = await inPage(tablet, () => Object.fromEntries(['ArrowDown', 'ArrowUp'].map((key) => {
+        const r = document.querySelector(`#touch-keys [data-key="${key}"]`).getBoundingClientRect();
+        return [key, { x: r.left + r.width / 2, y: r.top + r.height / 2 }];
+    })));
+    const size = await inPage(tablet, () => document.getElementById('screen').width / 1400);
+    await inPage(tablet, (watch) => {
+        window.warrensBench.watch = watch;
+        window.warrensBench.snapshot();
+    }, { x: Math.floor(490 * size), y: Math.floor(60 * size), width: Math.ceil(40 * size), height: Math.ceil(240 * size) });
+    const session = await tablet.createCDPSession();
+    for (let tap = 0; tap < config.taps; tap++) {
+        const at = centres[tap % 2 === 0 ? 'ArrowDown' : 'ArrowUp'];
+        await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y }] });
+        await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await waitUntil(() => inPage(tablet, () => window.warrensBench.pending === null), 2000, 5);
+        await sleep(40);
+    }
+    await sleep(100);
+    figures.taps = await inPage(tablet, () => ({ latencies: window.warrensBench.latencies, toPaint: window.warrensBench.toPaint }));
+    await touch.close();
+    return figures;
 }
 
 async function openPage(browser, { ini } = {}) {
@@ -180,7 +342,8 @@ async function measure(browser, url) {
     const blank = await browser.createBrowserContext();
     const blankPage = await blank.newPage();
     await blankPage.goto('about:blank');
-    await sleep(2000);
+    // Settled: well past the browser's own start-up.
+    await sleep(8000);
     {
         const before = await processesCpu(browserSession);
         const start = process.hrtime.bigint();
@@ -197,7 +360,9 @@ async function measure(browser, url) {
                 pid = id;
             }
         }
-        figures.idleBlank = shares(before, after, pid, seconds).renderer;
+        const blankShares = shares(before, after, pid, seconds);
+        figures.idleBlank = blankShares.renderer;
+        figures.idleBlankAll = blankShares.renderer + blankShares.others;
     }
     await blank.close();
     // A first load warms the browser's own start-up out of the figures.
@@ -278,7 +443,9 @@ async function measure(browser, url) {
             gamePid = id;
         }
     }
+    await sleep(100);
     figures.latencies = await inPage(page, () => window.warrensBench.latencies);
+    figures.keyToPaint = await inPage(page, () => window.warrensBench.toPaint);
     figures.fromHandler = await inPage(page, () => window.warrensBench.fromHandler);
     await inPage(page, () => {
         window.warrensBench.watch = null;
@@ -346,11 +513,32 @@ function report(f) {
     row('key to changed pixels, worst (ms)', worst(f.latencies), 2, 17);
     row('  the page\'s share, median (ms)', median(f.fromHandler), 2, null);
     row('  the page\'s share, worst (ms)', worst(f.fromHandler), 2, null);
+    row('key to its frame painted, median (ms)', median(f.keyToPaint), 2, null);
+    row('tap on an on-screen key to pixels, median (ms)', median(f.taps.latencies), 2, null);
+    row('tap on an on-screen key to its frame, median (ms)', median(f.taps.toPaint), 2, null);
+    row('tap on an on-screen key to its frame, worst (ms)', worst(f.taps.toPaint), 2, null);
     row('idle CPU on the menu (%)', f.idleMenu.renderer, 2, 0);
     row('idle CPU on a level (%)', f.idleLevel.renderer, 2, 0);
     row('idle CPU of a blank page, for comparison (%)', f.idleBlank, 2, null);
+    row('idle CPU, all processes, menu (%)', f.idleMenu.renderer + f.idleMenu.others, 2, null);
+    row('idle CPU, all processes, level (%)', f.idleLevel.renderer + f.idleLevel.others, 2, null);
+    row('idle CPU, all processes, blank page (%)', f.idleBlankAll, 2, null);
     row('transferred before the music (KB)', median(f.transfers) / 1024, 1, 200);
     row('transferred for the music, when on (KB)', f.musicBytes / 1024, 1, null);
+    console.log('\nThe release (build-web/release), its first frame to its first paint: the first drawing onto the');
+    console.log('canvas, then the task after the next animation frame\'s rendering. Cache disabled; a blank page\'s');
+    console.log('first paint for comparison. Bodies sent by the server for a first and a second visit.');
+    row('first paint, loopback, median (ms)', median(f.releaseLoopback.paints), 1, 60);
+    row('  its first frame\'s canvas call (ms)', median(f.releaseLoopback.marks), 1, null);
+    row('  a blank page (ms)', median(f.loopbackBlank.paints), 1, null);
+    row('first paint from the worker\'s cache (ms)', median(f.releaseWorker.paints), 1, 60);
+    row('first paint on "Fast 3G", median of 3 (ms)', median(f.fast3g.paints), 0, 1300);
+    row('  a blank page on "Fast 3G" (ms)', median(f.fast3gBlank.paints), 0, null);
+    row('first paint, one core at half speed (ms)', median(f.slowCpu.paints), 0, null);
+    row('  a blank page there (ms)', median(f.slowBlank.paints), 0, null);
+    row('first visit, worker\'s caching included (KB)', f.firstVisit / 1024, 1, null);
+    row('second visit (KB)', f.secondVisit / 1024, 1, null);
+    console.log(`Second visit: ${f.secondVisitNames.join(', ') || 'nothing'}.`);
     console.log('');
     console.log(`For the music, bodies on the wire: ${f.musicNames.join(', ') || 'nothing'}.`);
     console.log(`${f.latencies.length} taps changed the picture, ${f.missed} did not.`);

@@ -11,11 +11,15 @@ const CACHE = `warrens-${RELEASE}`;
 const PREFIX = 'warrens-';
 // A network that neither answers nor fails: the cached page after this long.
 const PAGE_TIMEOUT = 4000;
+// A release's folder is named by its hash.
+const RELEASE_FILE = /^[0-9a-f]{12}\//;
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })));
+    // A file of the release's folder never changes: a copy the browser has already is right.
+    // The page and the manifest, which do change, come from the server.
+    await cache.addAll(FILES.map((file) => new Request(file, { cache: RELEASE_FILE.test(file) ? 'default' : 'no-store' })));
     await self.skipWaiting();
   })());
 });
@@ -28,9 +32,6 @@ self.addEventListener('activate', (event) => {
     await self.clients.claim();
   })());
 });
-
-// A release's folder is named by its hash.
-const RELEASE_FILE = /^[0-9a-f]{12}\//;
 
 async function latest(request) {
   const key = request.mode === 'navigate' ? './' : request.url;
