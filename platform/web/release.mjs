@@ -15,9 +15,14 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const COMPRESSED = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.webmanifest']);
 const ICON_SIZES = [192, 512];
 
-function releaseOf(site) {
+// Named by the hash of what makes it: the site's files, the version, and this maker with its
+// worker and read-me.
+const MAKERS = [fileURLToPath(import.meta.url), path.join(here, 'site', 'service-worker.js'), path.join(here, 'hosting.txt')];
+
+function releaseOf(site, version) {
   const names = fs.readdirSync(site).filter((name) => fs.statSync(path.join(site, name)).isFile()).sort();
-  const hash = crypto.createHash('sha256');
+  const hash = crypto.createHash('sha256').update(`${version}\0`);
+  for (const maker of MAKERS) hash.update(fs.readFileSync(maker));
   for (const name of names) hash.update(`${name}\0`).update(fs.readFileSync(path.join(site, name)));
   return { names, id: hash.digest('hex').slice(0, 12) };
 }
@@ -110,7 +115,13 @@ function compressBeside(file) {
 }
 
 export function makeRelease(site, out, version) {
-  const { names, id } = releaseOf(site);
+  const { names, id } = releaseOf(site, version);
+  // The same release already made is left as it is: a server may be serving it.
+  const page = path.join(out, 'index.html');
+  if (fs.existsSync(page) && fs.readFileSync(page, 'utf8').includes(`data-release="${id}"`) &&
+      fs.existsSync(path.join(out, 'sw.js.br')) && fs.readFileSync(path.join(out, 'sw.js'), 'utf8').includes(id)) {
+    return id;
+  }
   const { modules, text } = bundle(site);
   const assets = [...names.filter((name) => name !== 'index.html' && !modules.includes(name)), BUNDLE].sort();
   fs.rmSync(out, { recursive: true, force: true });
