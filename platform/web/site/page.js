@@ -65,7 +65,9 @@ function compile() {
 
 function failed(error) {
   console.error('warrens: the game cannot start:', error);
-  const reason = error instanceof TypeError ? `${WASM_FILE}: ${error.message}` : String(error?.message ?? error);
+  // A network error names no file; one of the game's scripts names its own.
+  const named = !(error instanceof TypeError) || /\.js\b/.test(error.message);
+  const reason = named ? String(error?.message ?? error) : `${WASM_FILE}: ${error.message}`;
   document.getElementById('failure').textContent = reason;
   document.getElementById('game').hidden = true;
   document.getElementById('failed').hidden = false;
