@@ -55,11 +55,13 @@ function compile() {
   if (compiled) return compiled;
   // A server that does not call it application/wasm, or a browser that cannot compile while
   // downloading: compiled from its bytes instead.
-  const first = downloads.wasm ?? fetch(wasmUrl);
-  downloads.wasm = null;
-  compiled ??= (WebAssembly.compileStreaming
-    ? WebAssembly.compileStreaming(checked(first)).catch(compileFromBytes)
-    : compileFromBytes());
+  if (downloads.module) {
+    compiled = downloads.module.catch(() => null).then((module) => module ?? compileFromBytes());
+  } else if (WebAssembly.compileStreaming) {
+    compiled = WebAssembly.compileStreaming(checked(fetch(wasmUrl))).catch(compileFromBytes);
+  } else {
+    compiled = compileFromBytes();
+  }
   return compiled;
 }
 
@@ -75,7 +77,7 @@ function failed(error) {
 
 const supported = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
 // Both at once, and at once: the game needs both before its first frame.
-const fontLoaded = supported ? text.load(downloads.face ?? null) : null;
+const fontLoaded = supported ? text.load(downloads.faceBytes ?? null) : null;
 if (supported) compile();
 
 function instantiateWasm(imports, receive) {

@@ -18,11 +18,13 @@ function useSize(size) {
 }
 
 export const text = {
-  // From `download`, the face's response already on its way, or fetched here.
-  async load(download) {
-    const response = await (download ?? fetch(new URL('kai.woff2', import.meta.url)));
-    if (!response.ok) throw new Error(`kai.woff2: ${response.status} ${response.statusText}`);
-    const face = new FontFace(FAMILY, await response.arrayBuffer());
+  // From `bytes`, a promise of the face's bytes already on their way, or fetched here.
+  async load(bytes) {
+    bytes ??= fetch(new URL('kai.woff2', import.meta.url)).then((response) => {
+      if (!response.ok) throw new Error(`kai.woff2: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    });
+    const face = new FontFace(FAMILY, await bytes);
     document.fonts.add(face);
     await face.load();
     const EM = 4096;
