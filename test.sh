@@ -43,9 +43,9 @@ ctest --test-dir build --label-regex '^e2e-windows$' --output-on-failure
 
 # The web edition, and its tests in headless Chromium against the built site served on 127.0.0.1.
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake >/dev/null
-cmake --build build-web --parallel "$jobs"
+cmake --build build-web --parallel "$jobs" --target all web-zip
 # npm keeps its own copy of the lock file in node_modules once it has installed from it.
 if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
     npm ci --prefix tests/web --no-audit --no-fund
 fi
-node --test tests/web/serve.test.mjs tests/web/browser.test.mjs
+node --test tests/web/{serve,browser,page,phone,release}.test.mjs

@@ -21,7 +21,7 @@ case "${1:-}" in
 esac
 measure_web() {
     cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake >/dev/null
-    cmake --build build-web --parallel "$(nproc)" >&2
+    cmake --build build-web --parallel "$(nproc)" --target all web-release >&2
     if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
         npm ci --prefix tests/web --no-audit --no-fund >&2
     fi

@@ -33,7 +33,7 @@ target_link_options(warrens_music PRIVATE
 
 # The page and its modules, the Kai face cut down to the game's characters, and its licence.
 set(pageFiles index.html style.css page.js screen.js events.js touch.js text.js storage.js
-              music.js music-worker.js)
+              view.js music.js music-worker.js)
 set(siteFiles)
 foreach(file ${pageFiles})
     add_custom_command(
@@ -61,15 +61,46 @@ add_custom_command(
     VERBATIM)
 list(APPEND siteFiles ${WARRENS_SITE}/kai.woff2 ${WARRENS_SITE}/kai-licence.txt
      ${WARRENS_SITE}/licence.txt)
-add_custom_target(warrens_site ALL DEPENDS ${siteFiles})
-add_dependencies(warrens_site warrens warrens_music)
 
-# For hosting: the site as one zip, its files at the top.
+# The icons of the installed game and of the page: the player figure, as the desktop's are made,
+# at the sizes browsers ask for (the tab, a phone's home screen, an install and its splash).
+include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
+warrens_host_tool(warrens_web_make_icon ${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp -lz)
+if(NOT CMAKE_CROSSCOMPILING)
+    find_package(ZLIB REQUIRED)
+    target_link_libraries(warrens_web_make_icon PRIVATE ZLIB::ZLIB)
+endif()
+set(figureFile ${PROJECT_BINARY_DIR}/resources/explorer.bmp)
+foreach(size 48 180 192 512)
+    add_custom_command(
+        OUTPUT ${WARRENS_SITE}/icon-${size}.png
+        COMMAND ${warrens_web_make_icon_COMMAND} ${figureFile} ${size} ${WARRENS_SITE}/icon-${size}.png
+        DEPENDS ${warrens_web_make_icon_DEPENDS} ${figureFile}
+        COMMENT "Making the page's ${size}x${size} icon"
+        VERBATIM)
+    list(APPEND siteFiles ${WARRENS_SITE}/icon-${size}.png)
+endforeach()
+add_custom_target(warrens_site ALL DEPENDS ${siteFiles})
+add_dependencies(warrens_site warrens warrens_music warrens_resources)
+
+# For hosting (build-web/release): the site with every file but the page in a folder named by
+# the hash of its contents, a manifest and a service worker for installing and offline play,
+# each text file also gzip'd and Brotli'd beside itself, and a read-me of how to host it.
+find_program(WARRENS_NODE NAMES node nodejs REQUIRED)
+set(WARRENS_RELEASE ${PROJECT_BINARY_DIR}/release)
+add_custom_target(web-release
+    COMMAND ${WARRENS_NODE} ${webDirectory}/release.mjs ${WARRENS_SITE} ${WARRENS_RELEASE}
+            ${PROJECT_VERSION}
+    COMMENT "Making the release of the site in ${WARRENS_RELEASE}"
+    VERBATIM)
+add_dependencies(web-release warrens_site)
+
+# The release as one zip, its files at the top.
 set(WARRENS_SITE_ZIP ${PROJECT_BINARY_DIR}/warrens-web-${PROJECT_VERSION}.zip)
 add_custom_target(web-zip
     COMMAND ${CMAKE_COMMAND} -E rm -f ${WARRENS_SITE_ZIP}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${WARRENS_SITE_ZIP} --format=zip .
-    WORKING_DIRECTORY ${WARRENS_SITE}
-    COMMENT "Packing the site into ${WARRENS_SITE_ZIP}"
+    WORKING_DIRECTORY ${WARRENS_RELEASE}
+    COMMENT "Packing the release into ${WARRENS_SITE_ZIP}"
     VERBATIM)
-add_dependencies(web-zip warrens_site)
+add_dependencies(web-zip web-release)

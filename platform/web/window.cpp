@@ -11,6 +11,7 @@
 #include "platform/front_end.h"
 #include "platform/keyboard.h"
 #include "platform/scaling.h"
+#include "platform/web/figure.h"
 
 // The page's side of the front end (site/*.js).
 EM_JS(void, pageOpen, (int width, int height), { Module.page.screen.open(width, height); });
@@ -121,9 +122,12 @@ void presentChanges(bool drawn) {
     if (wholeDue) {
         wholeDue = false;
         sendArea(wholePicture());
+        trackFigure(CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1}, true);
         return;
     }
     sendArea(scaledDown ? shownArea(damage) : damage);
+    trackFigure(damage, damage.left <= 0 && damage.top <= 0 && damage.right >= CANVAS_WIDTH - 1 &&
+                            damage.bottom >= CANVAS_HEIGHT - 1);
 }
 
 void takeQueuedEvents() {

@@ -1,25 +1,31 @@
 #!/usr/bin/env node
-// Measures the web edition's built site in Debian's Chromium, headless, served on 127.0.0.1:
-// page load to the first frame with the cache disabled, key to changed canvas pixels, idle CPU
-// of the page's renderer on the menu and on a level, and the bytes transferred before the music
-// is asked for. Prints the figures beside their goals; a missed goal is a figure, not a failure.
+// Measures the web edition's built site and its release in Debian's Chromium, headless, served on
+// 127.0.0.1: page load to the first frame and to its first paint with the cache disabled, on
+// loopback, from the service worker's cache, on Chromium's "Fast 3G" and on one core at half
+// speed; key and tap to changed canvas pixels and to the frame that shows them; idle CPU of the
+// page's renderer and of all of Chromium's processes on the menu and on a level against a blank
+// page; the bytes of a first and a second visit, and before the music is asked for. Prints the
+// figures beside their goals; a missed goal is a figure, not a failure.
 // Usage: node tests/web/benchmark.mjs [--loads N] [--taps N] [--idle-seconds S] [--site DIR]
+//                                      [--release DIR]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 import { serve } from '../../scripts/serve-web.mjs';
+import { chromiumArgs, instrument, measureLoads, measureRelease, running } from './benchmark_loads.mjs';
 import { CHROMIUM, SITE, inPage, launchChromium, settingsIni, waitUntil } from './harness.mjs';
 
-const config = { loads: 9, taps: 40, idleSeconds: 5, site: SITE };
+const config = { loads: 9, taps: 40, idleSeconds: 5, site: SITE, release: path.join(path.dirname(SITE), 'release') };
 for (let i = 2; i < process.argv.length; i += 2) {
     const [option, value] = [process.argv[i], process.argv[i + 1]];
     if (option === '--loads') config.loads = Math.max(1, Number(value));
     else if (option === '--taps') config.taps = Math.max(24, Number(value));
     else if (option === '--idle-seconds') config.idleSeconds = Math.max(1, Number(value));
     else if (option === '--site') config.site = path.resolve(value);
+    else if (option === '--release') config.release = path.resolve(value);
     else {
-        console.error(`unknown option ${option}\nusage: benchmark.mjs [--loads N] [--taps N] [--idle-seconds S] [--site DIR]`);
+        console.error(`unknown option ${option}\nusage: benchmark.mjs [--loads N] [--taps N] [--idle-seconds S] [--site DIR] [--release DIR]`);
         process.exit(2);
     }
 }
@@ -33,52 +39,6 @@ const median = (values) => {
     return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 const worst = (values) => (values.length ? Math.max(...values) : NaN);
-
-// Put into the page before its own script: the time of each key as the page got it, and the
-// moment after a key at which the canvas's pixels in the watched area first differ, checked
-// each time the page puts pixels on the canvas.
-function instrument() {
-    const bench = { watch: null, before: null, pending: null, heardAt: 0, latencies: [], fromHandler: [], presents: 0 };
-    window.warrensBench = bench;
-    const read = (ctx) => {
-        const w = bench.watch;
-        return ctx.getImageData(w.x, w.y, w.width, w.height).data;
-    };
-    bench.snapshot = () => {
-        const canvas = document.getElementById('screen');
-        bench.before = read(canvas.getContext('2d'));
-    };
-    const differs = (a, b) => {
-        if (!a || a.length !== b.length) return true;
-        for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return true;
-        return false;
-    };
-    const proto = CanvasRenderingContext2D.prototype;
-    for (const name of ['putImageData', 'drawImage']) {
-        const original = proto[name];
-        proto[name] = function (...args) {
-            const result = original.apply(this, args);
-            const at = performance.now();
-            bench.presents++;
-            if (bench.pending !== null && bench.watch && this.canvas.id === 'screen') {
-                const now = read(this);
-                if (differs(bench.before, now)) {
-                    bench.latencies.push(at - bench.pending);
-                    bench.fromHandler.push(at - bench.heardAt);
-                    bench.pending = null;
-                    bench.before = now;
-                }
-            }
-            return result;
-        };
-    }
-    // Heard first: this listener is added before the page's own.
-    window.addEventListener('keydown', (event) => {
-        if (!bench.watch) return;
-        bench.pending = event.timeStamp;
-        bench.heardAt = performance.now();
-    }, true);
-}
 
 // The CPU time a process's threads have run, in seconds, to the nanosecond where the kernel
 // keeps its scheduler statistics; null where it does not.
@@ -135,15 +95,29 @@ async function main() {
     // network events do not show.
     served = [];
     const server = await serve(config.site, { port: 0, sent: (name, bytes) => served.push({ name, bytes }) });
+    const releaseSent = [];
+    const releaseServer = await serve(config.release, { port: 0, sent: (name, bytes) => releaseSent.push({ name, bytes }) });
     let browser;
+    let slow;
     try {
         browser = await launchChromium(userDataDir);
         const figures = await measure(browser, server.url);
         figures.version = await browser.version();
+        Object.assign(figures, await measureRelease(browser, releaseServer.url, releaseSent, config));
+        await browser.close();
+        browser = null;
+        // One core, and the page's thread held to half its speed.
+        fs.rmSync(userDataDir, { recursive: true, force: true });
+        fs.mkdirSync(userDataDir);
+        slow = await launchChromium(userDataDir, { executablePath: '/usr/bin/taskset', args: ['-c', '0', CHROMIUM, ...chromiumArgs(userDataDir)] });
+        figures.slowCpu = await measureLoads(slow, releaseServer.url, { loads: 3, cpuRate: 2 });
+        figures.slowBlank = await measureLoads(slow, releaseServer.url, { loads: 3, cpuRate: 2, blank: true });
         report(figures);
     } finally {
         await browser?.close().catch(() => {});
+        await slow?.close().catch(() => {});
         await server.close();
+        await releaseServer.close();
         fs.rmSync(userDataDir, { recursive: true, force: true });
     }
 }
@@ -167,12 +141,6 @@ async function openPage(browser, { ini } = {}) {
     return { context, page, session };
 }
 
-const running = async (page) => {
-    if (!(await waitUntil(async () => (await inPage(page, () => document.documentElement.dataset.warrens).catch(() => null)) === 'running', 30000, 10))) {
-        throw new Error('the game did not start');
-    }
-};
-
 async function measure(browser, url) {
     const figures = { firstFrames: [], transfers: [], resources: [], latencies: [], missed: 0 };
     const browserSession = await browser.target().createCDPSession();
@@ -180,7 +148,8 @@ async function measure(browser, url) {
     const blank = await browser.createBrowserContext();
     const blankPage = await blank.newPage();
     await blankPage.goto('about:blank');
-    await sleep(2000);
+    // Settled: well past the browser's own start-up.
+    await sleep(8000);
     {
         const before = await processesCpu(browserSession);
         const start = process.hrtime.bigint();
@@ -197,7 +166,9 @@ async function measure(browser, url) {
                 pid = id;
             }
         }
-        figures.idleBlank = shares(before, after, pid, seconds).renderer;
+        const blankShares = shares(before, after, pid, seconds);
+        figures.idleBlank = blankShares.renderer;
+        figures.idleBlankAll = blankShares.renderer + blankShares.others;
     }
     await blank.close();
     // A first load warms the browser's own start-up out of the figures.
@@ -278,7 +249,9 @@ async function measure(browser, url) {
             gamePid = id;
         }
     }
+    await sleep(100);
     figures.latencies = await inPage(page, () => window.warrensBench.latencies);
+    figures.keyToPaint = await inPage(page, () => window.warrensBench.toPaint);
     figures.fromHandler = await inPage(page, () => window.warrensBench.fromHandler);
     await inPage(page, () => {
         window.warrensBench.watch = null;
@@ -346,11 +319,32 @@ function report(f) {
     row('key to changed pixels, worst (ms)', worst(f.latencies), 2, 17);
     row('  the page\'s share, median (ms)', median(f.fromHandler), 2, null);
     row('  the page\'s share, worst (ms)', worst(f.fromHandler), 2, null);
+    row('key to its frame painted, median (ms)', median(f.keyToPaint), 2, null);
+    row('tap on an on-screen key to pixels, median (ms)', median(f.taps.latencies), 2, null);
+    row('tap on an on-screen key to its frame, median (ms)', median(f.taps.toPaint), 2, null);
+    row('tap on an on-screen key to its frame, worst (ms)', worst(f.taps.toPaint), 2, null);
     row('idle CPU on the menu (%)', f.idleMenu.renderer, 2, 0);
     row('idle CPU on a level (%)', f.idleLevel.renderer, 2, 0);
     row('idle CPU of a blank page, for comparison (%)', f.idleBlank, 2, null);
+    row('idle CPU, all processes, menu (%)', f.idleMenu.renderer + f.idleMenu.others, 2, null);
+    row('idle CPU, all processes, level (%)', f.idleLevel.renderer + f.idleLevel.others, 2, null);
+    row('idle CPU, all processes, blank page (%)', f.idleBlankAll, 2, null);
     row('transferred before the music (KB)', median(f.transfers) / 1024, 1, 200);
     row('transferred for the music, when on (KB)', f.musicBytes / 1024, 1, null);
+    console.log('\nThe release (build-web/release), its first frame to its first paint: the first drawing onto the');
+    console.log('canvas, then the task after the next animation frame\'s rendering. Cache disabled; a blank page\'s');
+    console.log('first paint for comparison. Bodies sent by the server for a first and a second visit.');
+    row('first paint, loopback, median (ms)', median(f.releaseLoopback.paints), 1, 60);
+    row('  its first frame\'s canvas call (ms)', median(f.releaseLoopback.marks), 1, null);
+    row('  a blank page (ms)', median(f.loopbackBlank.paints), 1, null);
+    row('first paint from the worker\'s cache (ms)', median(f.releaseWorker.paints), 1, 60);
+    row('first paint on "Fast 3G", median of 3 (ms)', median(f.fast3g.paints), 0, 1300);
+    row('  a blank page on "Fast 3G" (ms)', median(f.fast3gBlank.paints), 0, null);
+    row('first paint, one core at half speed (ms)', median(f.slowCpu.paints), 0, null);
+    row('  a blank page there (ms)', median(f.slowBlank.paints), 0, null);
+    row('first visit, worker\'s caching included (KB)', f.firstVisit / 1024, 1, null);
+    row('second visit (KB)', f.secondVisit / 1024, 1, null);
+    console.log(`Second visit: ${f.secondVisitNames.join(', ') || 'nothing'}.`);
     console.log('');
     console.log(`For the music, bodies on the wire: ${f.musicNames.join(', ') || 'nothing'}.`);
     console.log(`${f.latencies.length} taps changed the picture, ${f.missed} did not.`);

@@ -1,6 +1,9 @@
 // The picture: the game's canvas shown in <canvas id="screen">, whose backing store is the
 // fitted size in device pixels (the fitting is the game's own, window.cpp) and whose CSS size
 // is that over devicePixelRatio, placed on whole device pixels so that nothing resamples it.
+// On a small touch screen the view may show it larger than the stage, around the figure.
+import { view } from './view.js';
+
 const canvas = document.getElementById('screen');
 const stage = document.getElementById('stage');
 let context = null;
@@ -38,9 +41,12 @@ export const screen = {
     onClose();
   },
 
-  // The room for the picture, in device pixels.
+  // The room for the picture, in device pixels: the stage's, or, where the view follows the
+  // figure, the picture drawn a whole factor larger.
   room() {
     const r = ratio();
+    const factor = source ? view.factor(source.width, source.height, r) : 0;
+    if (factor > 0) return { width: source.width * factor, height: source.height * factor, ratio: r };
     const box = stage.getBoundingClientRect();
     return { width: Math.floor(box.width * r), height: Math.floor(box.height * r), ratio: r };
   },
@@ -51,11 +57,34 @@ export const screen = {
       canvas.width = width;
       canvas.height = height;
     }
-    const room = this.room();
     canvas.style.width = `${width / r}px`;
     canvas.style.height = `${height / r}px`;
-    canvas.style.left = `${Math.max(0, Math.floor((room.width - width) / 2)) / r}px`;
-    canvas.style.top = `${Math.max(0, Math.floor((room.height - height) / 2)) / r}px`;
+    this.place();
+  },
+
+  // Centred in the stage, or where the view keeps the figure in sight.
+  place() {
+    const r = ratio();
+    const box = stage.getBoundingClientRect();
+    const width = canvas.width / r;
+    const height = canvas.height / r;
+    let at;
+    if (source && view.factor(source.width, source.height, r) > 0) {
+      at = view.follow(width, height, source.width, r);
+    } else {
+      at = {
+        left: Math.max(0, Math.floor((box.width * r - canvas.width) / 2)) / r,
+        top: Math.max(0, Math.floor((box.height * r - canvas.height) / 2)) / r,
+      };
+    }
+    canvas.style.left = `${at.left}px`;
+    canvas.style.top = `${at.top}px`;
+  },
+
+  // Where the figure stands now, in canvas pixels; a width of 0 for no figure.
+  figure(left, top, width, height) {
+    view.figureAt(width > 0 ? { left, top, width, height } : null);
+    if (width > 0) this.place();
   },
 
   // Pixels at (left, top), shown `factor` times as large: each canvas pixel a square of

@@ -18,8 +18,13 @@ function useSize(size) {
 }
 
 export const text = {
-  async load() {
-    const face = new FontFace(FAMILY, 'url(kai.woff2)');
+  // From `bytes`, a promise of the face's bytes already on their way, or fetched here.
+  async load(bytes) {
+    bytes ??= fetch(new URL('kai.woff2', import.meta.url)).then((response) => {
+      if (!response.ok) throw new Error(`kai.woff2: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    });
+    const face = new FontFace(FAMILY, await bytes);
     document.fonts.add(face);
     await face.load();
     const EM = 4096;

@@ -42,7 +42,7 @@ function holdButton(button, send) {
 }
 
 // Shows or hides the keys as the device changes (a tablet's keyboard comes and goes);
-// `changed` is told, since the picture's room changes with them.
+// `changed` is told whether they show, since the picture's room changes with them.
 export function setUpTouchKeys(send, changed) {
   const panel = document.getElementById('touch-keys');
   const releases = [...panel.querySelectorAll('button[data-key]')].map((b) => holdButton(b, send));
@@ -52,7 +52,7 @@ export function setUpTouchKeys(send, changed) {
     panel.hidden = !shown;
     document.documentElement.classList.toggle('touch', shown);
     if (!shown) releases.forEach((release) => release());
-    changed();
+    changed(shown);
   };
   panel.hidden = true;
   coarse.addEventListener('change', update);
