@@ -22,6 +22,10 @@ const std::map<std::string, std::optional<std::string>>& wineEnvironment();
 // texts at all (scripts/wine-prefix.sh create-without-chinese).
 const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutChinese();
 
+// Sets the screen's density the prefix's programs are told from their next start on (the
+// LogPixels that Windows' display settings write); true when it was set.
+bool setWineDensity(int dpi);
+
 // The prefix's C: drive.
 std::filesystem::path wineDriveC();
 
