@@ -134,6 +134,14 @@ bool setWineDensity(int dpi) {
            run({"wineserver", "-w"}, environment);
 }
 
+bool runUnderWine(const std::vector<std::string>& argv) {
+    EnvironmentChanges environment = wineEnvironment();
+    environment["DISPLAY"] = std::nullopt;
+    std::vector<std::string> command = {"wine"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return run(command, environment);
+}
+
 std::filesystem::path wineDriveC() {
     return prefix().root / "prefix" / "drive_c";
 }

@@ -26,6 +26,10 @@ const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutC
 // LogPixels that Windows' display settings write); true when it was set.
 bool setWineDensity(int dpi);
 
+// Runs `argv` (a Windows program and its arguments) under wine in the prefix, without a
+// display, and waits for it; true when it succeeded.
+bool runUnderWine(const std::vector<std::string>& argv);
+
 // The prefix's C: drive.
 std::filesystem::path wineDriveC();
 
