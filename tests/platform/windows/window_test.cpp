@@ -40,26 +40,27 @@ class Win32Window : public testing::Test {
     }
 };
 
+// The client area the fit rules give on the window's monitor at `dpi`, its frame drawn there.
+PictureSize fittedAt(HWND window, UINT dpi) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                             FALSE, 0, dpi);
+    const RECT& usable = monitor.rcWork;
+    const PictureSize room{usable.right - usable.left - (frame.right - frame.left),
+                           usable.bottom - usable.top - (frame.bottom - frame.top)};
+    return fitPicture({CANVAS_WIDTH, CANVAS_HEIGHT}, room,
+                      desktopScale(static_cast<float>(dpi), nullptr, nullptr));
+}
+
 TEST_F(Win32Window, AFixedFrameTitledWithTheProgramsNameAndTheDrawingAreaInside) {
     RECT client{};
     ASSERT_NE(GetClientRect(handle(), &client), 0);
-    RECT usable{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &usable, 0);
-    RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(handle(), GWL_STYLE)), FALSE,
-                       0);
-    const PictureSize room{usable.right - usable.left - (frame.right - frame.left),
-                           usable.bottom - usable.top - (frame.bottom - frame.top)};
-    if (room.width >= CANVAS_WIDTH && room.height >= CANVAS_HEIGHT) {
-        EXPECT_EQ(client.right - client.left, CANVAS_WIDTH);
-        EXPECT_EQ(client.bottom - client.top, CANVAS_HEIGHT);
-    } else {
-        // A smaller screen: as large as fits, the picture's shape kept.
-        EXPECT_LE(client.right - client.left, room.width);
-        EXPECT_LE(client.bottom - client.top, room.height);
-        EXPECT_NEAR(double(client.right) / client.bottom, double(CANVAS_WIDTH) / CANVAS_HEIGHT,
-                    0.01);
-    }
+    const PictureSize fitted = fittedAt(handle(), GetDpiForWindow(handle()));
+    EXPECT_EQ(client.right - client.left, fitted.width);
+    EXPECT_EQ(client.bottom - client.top, fitted.height);
     wchar_t title[64] = L"";
     GetWindowTextW(handle(), title, 64);
     EXPECT_STREQ(title, L"win32_platform_tests");
