@@ -8,6 +8,7 @@
 
 #include "platform/helper_thread.h"
 #include "platform/utf8.h"
+#include "platform/windows/font_layout.h"
 #include "platform/windows/win32.h"
 #include "resources/resource.h"
 
@@ -17,14 +18,7 @@ struct FontFace {
     int lineHeight = 0;
     std::string family;
     HFONT font = nullptr;
-    // Where the baseline lies below the line's top as the Linux edition puts it, and where GDI
-    // draws it; the same unless the face's own measures cannot be read.
-    int ascent = 0;
-    int drawnAscent = 0;
-    // From design units to 1/64 pixel, in 1/65536 (FreeType's scale), and the face's advances
-    // in design units by glyph, for a height laid out unhinted; else empty.
-    long long scale = 0;
-    std::vector<std::uint16_t> advances;
+    LinuxSizing sizing;
 };
 
 namespace {
@@ -64,33 +58,6 @@ std::string utf8Of(const wchar_t* text) {
         appendUtf8(out, static_cast<char32_t>(*text));
     }
     return out;
-}
-
-constexpr DWORD tableTag(const char (&name)[5]) {
-    return static_cast<DWORD>(name[0]) | static_cast<DWORD>(name[1]) << 8 |
-           static_cast<DWORD>(name[2]) << 16 | static_cast<DWORD>(name[3]) << 24;
-}
-
-int bigEndian16(const std::uint8_t* at) {
-    return at[0] << 8 | at[1];
-}
-
-// FreeType's fixed-point arithmetic, rounded as it rounds.
-long long scaleOf(int em, int unitsPerEm) {
-    return (static_cast<long long>(em) * 64 * 65536 + unitsPerEm / 2) / unitsPerEm;
-}
-
-long long scaled(long long units, long long scale) {
-    const long long product = units * scale;
-    return product >= 0 ? (product + 0x8000) >> 16 : -((-product + 0x8000) >> 16);
-}
-
-int ceilPixels(long long position) {
-    return static_cast<int>((position + 63) >> 6);
-}
-
-int floorPixels(long long position) {
-    return static_cast<int>(position >> 6);
 }
 
 bool startDrawing() {
@@ -144,31 +111,6 @@ void drawUnclipped(const wchar_t* text, int count, const std::vector<INT>& steps
     ExtTextOutW(drawing, x, y, 0, nullptr, text, static_cast<UINT>(count),
                 steps.empty() ? nullptr : steps.data());
     GdiFlush();
-}
-
-// Each character's step to the next, placed as the Linux edition places them: at the whole
-// pixel its running position falls in, the position running on by the face's own advances in
-// 1/64 pixel where the line is unhinted, by the hinted whole-pixel advances (GDI's, as
-// FreeType's are the hinter's) where it is hinted. Returns the advance of the whole line.
-int placeCharacters(const FontFace* font, const wchar_t* text, int count, std::vector<INT>& steps) {
-    steps.assign(static_cast<std::size_t>(count), 0);
-    std::vector<WORD> glyphs(static_cast<std::size_t>(count));
-    const bool unhinted = !font->advances.empty() &&
-                          GetGlyphIndicesW(drawing, text, count, glyphs.data(), 0) != GDI_ERROR;
-    long long position = 0;
-    for (int i = 0; i < count; ++i) {
-        const int origin = floorPixels(position);
-        if (unhinted) {
-            const std::size_t glyph = std::min<std::size_t>(glyphs[i], font->advances.size() - 1);
-            position += scaled(font->advances[glyph], font->scale);
-        } else {
-            INT width = 0;
-            GetCharWidth32W(drawing, text[i], text[i], &width);
-            position += static_cast<long long>(width) * 64;
-        }
-        steps[i] = floorPixels(position) - origin;
-    }
-    return floorPixels(position);
 }
 
 // Widens [first, last] to every column of the bitmap's `width` × `height` with a glyph pixel.
@@ -248,64 +190,6 @@ HFONT createFont(std::wstring_view face, BYTE characterSet, int height, int& lin
     TEXTMETRICW metrics{};
     lineHeight = GetTextMetricsW(drawing, &metrics) != 0 ? metrics.tmHeight : height;
     return font;
-}
-
-// The selected `font` resized as the Linux edition sizes the face, the largest em whose line
-// (ascender to descender, as FreeType rounds them) fits the cell: GDI goes by the face's
-// Windows measures and rounds its em otherwise, a pixel larger at some heights. Returns the
-// font now selected; `font` itself where the face's tables cannot be read.
-HFONT sizedAsOnLinux(HFONT font, FontFace& made) {
-    std::uint8_t head[2];
-    std::uint8_t hhea[36];
-    if (GetFontData(drawing, tableTag("head"), 18, head, sizeof head) != sizeof head ||
-        GetFontData(drawing, tableTag("hhea"), 0, hhea, sizeof hhea) != sizeof hhea) {
-        return font;
-    }
-    const int unitsPerEm = bigEndian16(head);
-    const int ascender = static_cast<std::int16_t>(bigEndian16(hhea + 4));
-    const int descender = static_cast<std::int16_t>(bigEndian16(hhea + 6));
-    const int advanceCount = bigEndian16(hhea + 34);
-    if (unitsPerEm <= 0 || ascender - descender <= 0) {
-        return font;
-    }
-    const auto lineAt = [&](int em) {
-        return ceilPixels(scaled(ascender - descender, scaleOf(em, unitsPerEm)));
-    };
-    int em = made.cellHeight;
-    while (em > 1 && lineAt(em) > made.cellHeight) {
-        --em;
-    }
-    LOGFONTW wanted{};
-    GetObjectW(font, sizeof wanted, &wanted);
-    // A negative height asks for the em itself.
-    wanted.lfHeight = -em;
-    wanted.lfWidth = 0;
-    HFONT sized = CreateFontIndirectW(&wanted);
-    TEXTMETRICW metrics{};
-    if (sized == nullptr) {
-        return font;
-    }
-    SelectObject(drawing, sized);
-    if (GetTextMetricsW(drawing, &metrics) == 0) {
-        SelectObject(drawing, font);
-        DeleteObject(sized);
-        return font;
-    }
-    DeleteObject(font);
-    made.scale = scaleOf(em, unitsPerEm);
-    made.lineHeight = lineAt(em);
-    made.ascent = ceilPixels(scaled(ascender, made.scale));
-    made.drawnAscent = metrics.tmAscent;
-    const DWORD size = static_cast<DWORD>(advanceCount) * 4;
-    std::vector<std::uint8_t> metricsTable(size);
-    if (made.cellHeight >= UNHINTED_FROM && size > 0 &&
-        GetFontData(drawing, tableTag("hmtx"), 0, metricsTable.data(), size) == size) {
-        for (int glyph = 0; glyph < advanceCount; ++glyph) {
-            made.advances.push_back(
-                static_cast<std::uint16_t>(bigEndian16(metricsTable.data() + 4 * glyph)));
-        }
-    }
-    return sized;
 }
 
 // Whether the font selected is `face` itself (or what the system keeps under that name).
@@ -405,7 +289,8 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
         return nullptr;
     }
     made.lineHeight = line;
-    font = sizedAsOnLinux(font, made);
+    font = sizeAsOnLinux(drawing, font, cellHeight, made.sizing);
+    made.lineHeight = made.sizing.lineHeight > 0 ? made.sizing.lineHeight : line;
     made.font = font;
     selectFont(&made);
     wchar_t chosen[LF_FACESIZE] = L"";
@@ -449,7 +334,7 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     selectFont(font);
     const int count = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
     std::vector<INT> steps;
-    const int advance = placeCharacters(font, text.data(), count, steps);
+    const int advance = placeLine(drawing, font->sizing, text.data(), count, steps);
     if (advance <= 0) {
         return lastMask;
     }
@@ -457,7 +342,7 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     // with room around the advance, the box is the advance and the ink together, as on Linux.
     // Ink at an edge of that room may have been cut, so then the room grows.
     const int height = std::max<int>(font->lineHeight, 1);
-    const int baseline = font->ascent - font->drawnAscent;
+    const int baseline = font->sizing.ascent - font->sizing.drawnAscent;
     int leftRoom = height;
     int rightRoom = height + count;
     int drawnWidth = 0;
