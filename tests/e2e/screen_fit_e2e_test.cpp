@@ -42,6 +42,8 @@ struct WindowsScreen {
 
 const WindowsScreen SCREENS[] = {
     {"a roomy screen at 100 %", 3000, 1800, 96, 1400, 820},
+    // Less wine's frame at that density (6 × 34 pixels): 1360 × 734 for the picture.
+    {"a 1366 × 768 laptop at 150 %: scaled down to fit", 1366, 768, 144, 1253, 734},
     {"a laptop's 1920 × 1080 at 150 %: pixel for pixel, not stretched", 1920, 1080, 144, 1400, 820},
     {"a dense screen at 200 % with room for twice the size", 3000, 1800, 192, 2800, 1640},
     {"a 1920 × 1080 screen at 200 %: no room for twice the size", 1920, 1080, 192, 1400, 820},
