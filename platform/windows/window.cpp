@@ -167,13 +167,21 @@ SIZE framedSize(PictureSize size, UINT dpi) {
 }
 
 // Where the window goes on the monitor nearest `around` at `dpi`: the picture fitted to that
-// monitor's usable area less the frame, centred in it.
+// monitor's usable area less the frame, centred in it or else where `around` starts, kept
+// inside it.
 struct Placement {
     PictureSize client;
     RECT outer;
 };
 
-Placement placementOn(const RECT& around, UINT dpi) {
+LONG placed(LONG wanted, LONG low, LONG high, LONG size, bool centred) {
+    if (centred) {
+        wanted = (low + high - size) / 2;
+    }
+    return std::max(low, std::min(wanted, high - size));
+}
+
+Placement placementOn(const RECT& around, UINT dpi, bool centred) {
     Placement placement{{CANVAS_WIDTH, CANVAS_HEIGHT}, {}};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -192,10 +200,10 @@ Placement placementOn(const RECT& around, UINT dpi) {
                                       desktopScale(static_cast<float>(dpi), nullptr, nullptr));
     }
     const SIZE outer = framedSize(placement.client, dpi);
-    const LONG x = screenKnown ? std::max(usable.left, (usable.left + usable.right - outer.cx) / 2)
+    const LONG x = screenKnown ? placed(around.left, usable.left, usable.right, outer.cx, centred)
                                : around.left;
-    const LONG y = screenKnown ? std::max(usable.top, (usable.top + usable.bottom - outer.cy) / 2)
-                               : around.top;
+    const LONG y =
+        screenKnown ? placed(around.top, usable.top, usable.bottom, outer.cy, centred) : around.top;
     placement.outer = RECT{x, y, x + outer.cx, y + outer.cy};
     return placement;
 }
@@ -209,10 +217,11 @@ void showAt(PictureSize size) {
     }
 }
 
-// Moved to a monitor of another density (or the density changed under it): fitted again
-// there, as if it had started there.
-void followDensity(UINT dpi, const RECT& suggested) {
-    const Placement placement = placementOn(suggested, dpi);
+// Fitted at `dpi` to the monitor of `suggested`: at the start centred on it; moved to a monitor
+// of another density (or the density changed under it), where the system suggests, so that a
+// window being dragged stays under the pointer.
+void followDensity(UINT dpi, const RECT& suggested, bool centred) {
+    const Placement placement = placementOn(suggested, dpi, centred);
     showAt(placement.client);
     const RECT& outer = placement.outer;
     SetWindowPos(window, nullptr, outer.left, outer.top, outer.right - outer.left,
@@ -239,7 +248,7 @@ LRESULT CALLBACK onMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_DPICHANGED:
         if (handle == window && lParam != 0) {
-            followDensity(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            followDensity(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam), false);
             return 0;
         }
         break;
@@ -311,7 +320,7 @@ void windowOpen(int width, int height, int flags) {
         }
     }
     const RECT mainMonitor{0, 0, 1, 1};
-    followDensity(densityOf(window), mainMonitor);
+    followDensity(densityOf(window), mainMonitor, true);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetForegroundWindow(window);
