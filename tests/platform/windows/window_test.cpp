@@ -70,6 +70,47 @@ TEST_F(Win32Window, AFixedFrameTitledWithTheProgramsNameAndTheDrawingAreaInside)
     EXPECT_NE(IsWindowVisible(handle()), 0);
 }
 
+// Told of a new density, the window is fitted again where the system suggests it (wine keeps
+// one density, so the message is sent with the one it has), kept on the monitor.
+TEST_F(Win32Window, ANewDensityPlacesTheWindowWhereSuggestedAndKeepsItOnTheMonitor) {
+    const UINT dpi = GetDpiForWindow(handle());
+    RECT before{};
+    GetWindowRect(handle(), &before);
+    const LONG width = before.right - before.left;
+    const LONG height = before.bottom - before.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& usable = monitor.rcWork;
+    const struct {
+        const char* what;
+        POINT suggested;
+        POINT placed;
+    } cases[] = {
+        {"where suggested", {usable.left + 1, usable.top + 2}, {usable.left + 1, usable.top + 2}},
+        {"partly off the monitor",
+         {usable.right - width / 2, usable.bottom - height / 3},
+         {std::max(usable.left, usable.right - width),
+          std::max(usable.top, usable.bottom - height)}},
+        {"back where it was", {before.left, before.top}, {before.left, before.top}},
+    };
+    for (const auto& [what, suggested, placed] : cases) {
+        SCOPED_TRACE(what);
+        RECT rect{suggested.x, suggested.y, suggested.x + width, suggested.y + height};
+        SendMessageW(handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&rect));
+        RECT now{};
+        GetWindowRect(handle(), &now);
+        EXPECT_EQ(now.left, placed.x);
+        EXPECT_EQ(now.top, placed.y);
+        RECT client{};
+        GetClientRect(handle(), &client);
+        const PictureSize fitted = fittedAt(handle(), dpi);
+        EXPECT_EQ(client.right, fitted.width);
+        EXPECT_EQ(client.bottom, fitted.height);
+    }
+}
+
 TEST_F(Win32Window, ThereIsNoCloseCommandAndCloseRequestsAreIgnored) {
     EXPECT_NE(GetClassLongPtrW(handle(), GCL_STYLE) & CS_NOCLOSE, 0u);
     HMENU menu = GetSystemMenu(handle(), FALSE);
