@@ -62,8 +62,8 @@ Ink inkOf(const TextMask& mask) {
 }
 
 std::vector<Ink> windowsInk() {
-    char folder[] = "/tmp/warrens-text-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    std::string folder = (std::filesystem::temp_directory_path() / "warrens-text-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
         return {};
     }
     const std::filesystem::path file = std::filesystem::path(folder) / "ink.txt";
