@@ -8,6 +8,11 @@
 
 struct FontFace;
 
+// Text this high is drawn unhinted on Linux, and laid out so on every desktop: the hinter keeps
+// small glyphs crisp, but at this size it changes next to nothing one can see, and costs three
+// quarters of the time a text takes.
+constexpr int UNHINTED_FROM = 30;
+
 // A rendered line: `height` rows of `pitch` bytes, nonzero where a glyph pixel is. `width` is
 // the width of its box: the line's advance, or more where glyphs reach beyond it. Valid until
 // the next fontRender.

@@ -1,6 +1,6 @@
 ; The Windows installer: per user, without administrator rights. makensis is given
 ;   -DVERSION=<x.y.z> -DSTAGE=<folder with warrens.exe, readme.txt, licence.txt, kai-licence.txt>
-;   -DICON=<the game's warrens.ico> -DOUTFILE=<setup.exe>
+;   -DICON=<the game's warrens.ico> -DOUTFILE=<setup.exe> -DCOPYRIGHT=<the copyright line>
 Unicode true
 ; The game is a 64-bit program; so is its installer, which runs where the game can.
 Target amd64-unicode
@@ -18,12 +18,15 @@ BrandingText "Warrens ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
+; What Explorer shows of the installer; the uninstaller is made from it and shows the same.
 VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Warrens"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Warrens installer"
-VIAddVersionKey "LegalCopyright" "Warrens developers, MIT (Expat) licence"
+VIAddVersionKey "CompanyName" "The Warrens developers"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
 ; The game's own icon on the installer and the uninstaller, and on the last page a choice to
 ; start the game at once.
@@ -75,7 +78,7 @@ settingsInPlace:
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Warrens"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Warrens developers"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "The Warrens developers"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\warrens.exe"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'

@@ -5,9 +5,7 @@
 
 #include <SDL_ttf.h>
 
-// Text this high is drawn unhinted: the hinter keeps small glyphs crisp, but at this size it
-// changes next to nothing one can see, and costs three quarters of the time a text takes.
-constexpr int UNHINTED_FROM = 30;
+#include "platform/font.h"
 
 // The largest point size whose line height does not pass the cell: some heights cannot be
 // reached exactly, and the point size is not the line height.

@@ -8,6 +8,7 @@
 
 #include "platform/helper_thread.h"
 #include "platform/utf8.h"
+#include "platform/windows/font_layout.h"
 #include "platform/windows/win32.h"
 #include "resources/resource.h"
 
@@ -17,6 +18,7 @@ struct FontFace {
     int lineHeight = 0;
     std::string family;
     HFONT font = nullptr;
+    LinuxSizing sizing;
 };
 
 namespace {
@@ -97,14 +99,17 @@ bool bitmapFor(int width, int height) {
     return true;
 }
 
-// `text` in white on black at pen position `x`, nothing clipped but by the bitmap's edges.
-void drawUnclipped(const wchar_t* text, int count, int x, int width, int height) {
+// `text` in white on black at pen position (`x`, `y`), each character `steps` on from the last
+// (GDI's own where there are none), nothing clipped but by the bitmap's edges.
+void drawUnclipped(const wchar_t* text, int count, const std::vector<INT>& steps, int x, int y,
+                   int width, int height) {
     RECT whole{0, 0, width, height};
     SetBkColor(drawing, RGB(0, 0, 0));
     SetTextColor(drawing, RGB(255, 255, 255));
     ExtTextOutW(drawing, 0, 0, ETO_OPAQUE, &whole, nullptr, 0, nullptr);
     SetBkMode(drawing, TRANSPARENT);
-    ExtTextOutW(drawing, x, 0, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+    ExtTextOutW(drawing, x, y, 0, nullptr, text, static_cast<UINT>(count),
+                steps.empty() ? nullptr : steps.data());
     GdiFlush();
 }
 
@@ -283,8 +288,10 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
     if (font == nullptr) {
         return nullptr;
     }
-    made.font = font;
     made.lineHeight = line;
+    font = sizeAsOnLinux(drawing, font, cellHeight, made.sizing);
+    made.lineHeight = made.sizing.lineHeight > 0 ? made.sizing.lineHeight : line;
+    made.font = font;
     selectFont(&made);
     wchar_t chosen[LF_FACESIZE] = L"";
     GetTextFaceW(drawing, LF_FACESIZE, chosen);
@@ -326,29 +333,30 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     }
     selectFont(font);
     const int count = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
-    SIZE advance{};
-    if (GetTextExtentPoint32W(drawing, text.data(), count, &advance) == 0 || advance.cx <= 0) {
+    std::vector<INT> steps;
+    const int advance = placeLine(drawing, font->sizing, text.data(), count, steps);
+    if (advance <= 0) {
         return lastMask;
     }
-    // Glyphs are drawn further than GetTextExtentPoint32W measures, by up to a pixel a
-    // character under wine, and may reach past their advance on either side (the Kai face's
-    // do): drawn unclipped with room around the advance, the box is the advance and the ink
-    // together. Ink at an edge of that room may have been cut, so then the room grows.
+    // Glyphs may reach past their advance on either side (the Kai face's do): drawn unclipped
+    // with room around the advance, the box is the advance and the ink together, as on Linux.
+    // Ink at an edge of that room may have been cut, so then the room grows.
     const int height = std::max<int>(font->lineHeight, 1);
+    const int baseline = font->sizing.ascent - font->sizing.drawnAscent;
     int leftRoom = height;
     int rightRoom = height + count;
     int drawnWidth = 0;
     int first = 0;
     int last = 0;
     for (;;) {
-        drawnWidth = std::min<int>(leftRoom + advance.cx + rightRoom, WIDEST_LINE);
+        drawnWidth = std::min<int>(leftRoom + advance + rightRoom, WIDEST_LINE);
         if (!bitmapFor(drawnWidth, height)) {
-            lastMask.width = std::min<int>(advance.cx, WIDEST_LINE);
+            lastMask.width = std::min<int>(advance, WIDEST_LINE);
             return lastMask;
         }
-        drawUnclipped(text.data(), count, leftRoom, drawnWidth, height);
+        drawUnclipped(text.data(), count, steps, leftRoom, baseline, drawnWidth, height);
         first = leftRoom;
-        last = std::min<int>(leftRoom + advance.cx, drawnWidth) - 1;
+        last = std::min<int>(leftRoom + advance, drawnWidth) - 1;
         inkColumns(drawnWidth, height, first, last);
         const bool cutLeft = first == 0 && leftRoom < WIDEST_LINE / 4;
         const bool cutRight = last == drawnWidth - 1 && drawnWidth < WIDEST_LINE;

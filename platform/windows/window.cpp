@@ -17,7 +17,7 @@ constexpr wchar_t WINDOW_CLASS[] = L"WarrensGameWindow";
 // A fixed frame: a title, the system menu and a minimise box; no sizing border, no maximise.
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOW_EX_STYLE = 0;
-constexpr float NORMAL_DPI = 96;
+constexpr UINT NORMAL_DPI = 96;
 
 HWND window = nullptr;
 bool closing = false;
@@ -111,6 +111,107 @@ void repaint() {
     EndPaint(window, &paint);
 }
 
+// Per-monitor densities came with Windows 10; where they are missing, the system's one serves.
+using DpiForWindow = UINT(WINAPI*)(HWND);
+using FrameForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+template <typename Function> Function userFunction(const char* name) {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    return user != nullptr
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user, name)))
+               : nullptr;
+}
+
+// The dots per inch of the monitor the window is on, as the manifest lets it see them.
+UINT densityOf(HWND handle) {
+    static const auto forWindow = userFunction<DpiForWindow>("GetDpiForWindow");
+    if (forWindow != nullptr) {
+        if (const UINT dpi = forWindow(handle); dpi > 0) {
+            return dpi;
+        }
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? static_cast<UINT>(dpi) : static_cast<UINT>(NORMAL_DPI);
+}
+
+// The outer size of a window whose client area is `size`, its frame drawn at `dpi`.
+SIZE framedSize(PictureSize size, UINT dpi) {
+    static const auto forDpi = userFunction<FrameForDpi>("AdjustWindowRectExForDpi");
+    RECT rect{0, 0, size.width, size.height};
+    if (forDpi == nullptr || forDpi(&rect, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE, dpi) == 0) {
+        rect = RECT{0, 0, size.width, size.height};
+        AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE);
+    }
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Where the window goes on the monitor nearest `around` at `dpi`: the picture fitted to that
+// monitor's usable area less the frame, centred in it or else where `around` starts, kept
+// inside it.
+struct Placement {
+    PictureSize client;
+    RECT outer;
+};
+
+LONG placed(LONG wanted, LONG low, LONG high, LONG size, bool centred) {
+    if (centred) {
+        wanted = (low + high - size) / 2;
+    }
+    return std::max(low, std::min(wanted, high - size));
+}
+
+Placement placementOn(const RECT& around, UINT dpi, bool centred) {
+    Placement placement{{CANVAS_WIDTH, CANVAS_HEIGHT}, {}};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT usable{};
+    if (GetMonitorInfoW(MonitorFromRect(&around, MONITOR_DEFAULTTONEAREST), &monitor) != 0) {
+        usable = monitor.rcWork;
+    } else {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &usable, 0);
+    }
+    const bool screenKnown = usable.right > usable.left && usable.bottom > usable.top;
+    if (screenKnown) {
+        const SIZE frame = framedSize({0, 0}, dpi);
+        const PictureSize inside{usable.right - usable.left - frame.cx,
+                                 usable.bottom - usable.top - frame.cy};
+        placement.client = fitPicture(placement.client, inside,
+                                      desktopScale(static_cast<float>(dpi), nullptr, nullptr));
+    }
+    const SIZE outer = framedSize(placement.client, dpi);
+    const LONG x = screenKnown ? placed(around.left, usable.left, usable.right, outer.cx, centred)
+                               : around.left;
+    const LONG y =
+        screenKnown ? placed(around.top, usable.top, usable.bottom, outer.cy, centred) : around.top;
+    placement.outer = RECT{x, y, x + outer.cx, y + outer.cy};
+    return placement;
+}
+
+// The picture shown at `size` from now on.
+void showAt(PictureSize size) {
+    shownSize = size;
+    scaled = size.width != CANVAS_WIDTH || size.height != CANVAS_HEIGHT;
+    if (scaled) {
+        setShownSize(size);
+    }
+}
+
+// Fitted at `dpi` to the monitor of `suggested`: at the start centred on it; moved to a monitor
+// of another density (or the density changed under it), where the system suggests, so that a
+// window being dragged stays under the pointer.
+void followDensity(UINT dpi, const RECT& suggested, bool centred) {
+    const Placement placement = placementOn(suggested, dpi, centred);
+    showAt(placement.client);
+    const RECT& outer = placement.outer;
+    SetWindowPos(window, nullptr, outer.left, outer.top, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
 LRESULT CALLBACK onMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_KEYDOWN:
@@ -128,6 +229,12 @@ LRESULT CALLBACK onMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         repaint();
         return 0;
+    case WM_DPICHANGED:
+        if (handle == window && lParam != 0) {
+            followDensity(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam), false);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         if (handle == window && !closing) {
             // Destroyed from outside: there is nothing left to show the game in.
@@ -138,23 +245,6 @@ LRESULT CALLBACK onMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lPar
         break;
     }
     return DefWindowProcW(handle, message, wParam, lParam);
-}
-
-// The desktop's pixel density as a whole factor: 1 on an ordinary screen.
-int displayDensity() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen != nullptr) {
-        ReleaseDC(nullptr, screen);
-    }
-    return desktopScale(dpi > 0 ? static_cast<float>(dpi) : 0.0F, nullptr, nullptr);
-}
-
-// The outer size of a window whose client area is `size`.
-SIZE framedSize(PictureSize size) {
-    RECT rect{0, 0, size.width, size.height};
-    AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE);
-    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
 } // namespace
@@ -190,8 +280,6 @@ void takeQueuedEvents() {
 void openSystemWindow(int width, int height, int flags) {
     // The face is looked up on a helper thread while the window is made.
     canvasPrepare();
-    // The picture is scaled by the game itself, never blurred by the system's stretching.
-    SetProcessDPIAware();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -206,28 +294,14 @@ void openSystemWindow(int width, int height, int flags) {
         failToOpen(lastErrorText());
     }
 
-    // Fitted to the usable area less the frame, centred in it.
-    const PictureSize drawingArea{width, height};
-    RECT usable{};
-    const bool screenKnown = SystemParametersInfoW(SPI_GETWORKAREA, 0, &usable, 0) != 0 &&
-                             usable.right > usable.left && usable.bottom > usable.top;
-    const SIZE frame = framedSize({0, 0});
-    PictureSize size = drawingArea;
-    if (screenKnown) {
-        const PictureSize inside{usable.right - usable.left - frame.cx,
-                                 usable.bottom - usable.top - frame.cy};
-        size = fitPicture(drawingArea, inside, displayDensity());
-    }
-    const SIZE outer = framedSize(size);
-    const int x = screenKnown ? usable.left + (usable.right - usable.left - outer.cx) / 2
-                              : static_cast<int>(CW_USEDEFAULT);
-    const int y = screenKnown ? usable.top + (usable.bottom - usable.top - outer.cy) / 2
-                              : static_cast<int>(CW_USEDEFAULT);
+    // Made hidden on the main monitor, then fitted to it at that monitor's own density (the
+    // manifest has the system tell the real one, so the picture is never stretched by it).
     closing = false;
+    const PictureSize drawingArea{width, height};
+    const SIZE first = framedSize(drawingArea, NORMAL_DPI);
     window = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, programName().c_str(), WINDOW_STYLE,
-                             std::max(x, static_cast<int>(usable.left)),
-                             std::max(y, static_cast<int>(usable.top)), outer.cx, outer.cy, nullptr,
-                             nullptr, instance, nullptr);
+                             CW_USEDEFAULT, CW_USEDEFAULT, first.cx, first.cy, nullptr, nullptr,
+                             instance, nullptr);
     if (window == nullptr) {
         failToOpen(lastErrorText());
     }
@@ -236,11 +310,8 @@ void openSystemWindow(int width, int height, int flags) {
             DeleteMenu(menu, SC_CLOSE, MF_BYCOMMAND);
         }
     }
-    shownSize = size;
-    scaled = size.width != CANVAS_WIDTH || size.height != CANVAS_HEIGHT;
-    if (scaled) {
-        setShownSize(size);
-    }
+    const RECT mainMonitor{0, 0, 1, 1};
+    followDensity(densityOf(window), mainMonitor, true);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetForegroundWindow(window);

@@ -1,6 +1,8 @@
 // The window on screens of other sizes: scaled down to fit a small one, pixel for pixel where
-// the drawing area fits, scaled up by a whole factor on a dense one with room for it.
+// the drawing area fits, scaled up by a whole factor on a dense one with room for it. The
+// Windows edition runs it too, under wine, at the densities Windows' display settings offer.
 #include "board_view.h"
+#include "wine.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -27,6 +29,26 @@ struct Screen {
     int windowHeight;
 };
 
+#ifdef WARRENS_E2E_UNDER_WINE
+// The density is the system's (LogPixels); the screens have room for wine's frame too.
+struct WindowsScreen {
+    const char* name;
+    int width;
+    int height;
+    int dpi;
+    int windowWidth;
+    int windowHeight;
+};
+
+const WindowsScreen SCREENS[] = {
+    {"a roomy screen at 100 %", 3000, 1800, 96, 1400, 820},
+    // Less wine's frame at that density (6 × 34 pixels): 1360 × 734 for the picture.
+    {"a 1366 × 768 laptop at 150 %: scaled down to fit", 1366, 768, 144, 1253, 734},
+    {"a laptop's 1920 × 1080 at 150 %: pixel for pixel, not stretched", 1920, 1080, 144, 1400, 820},
+    {"a dense screen at 200 % with room for twice the size", 3000, 1800, 192, 2800, 1640},
+    {"a 1920 × 1080 screen at 200 %: no room for twice the size", 1920, 1080, 192, 1400, 820},
+};
+#else
 const Screen SCREENS[] = {
     {"a small laptop screen", 1366, 768, nullptr, nullptr, 1311, 768},
     {"a screen just the drawing area's size", 1400, 820, nullptr, nullptr, 1400, 820},
@@ -36,6 +58,7 @@ const Screen SCREENS[] = {
      "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2800, 1640},
     {"a desktop at 100 % by Xft.dpi", 3200, 2000, nullptr, "Xft.dpi:\t96\n", 1400, 820},
 };
+#endif
 
 int channel(Color color, int shift) {
     return static_cast<int>(color >> shift & 0xFF);
@@ -86,14 +109,24 @@ bool boxShownAt(const Session& session, double scaleX, double scaleY, int row, s
 }
 
 TEST(ScreenFit, TheWindowFitsTheScreenAndShowsTheMenuWhereItBelongs) {
-    for (const Screen& screen : SCREENS) {
+#ifdef WARRENS_E2E_UNDER_WINE
+    // The other tests share the prefix, at the usual density.
+    struct UsualDensityAfter {
+        ~UsualDensityAfter() { setWineDensity(96); }
+    } usualDensityAfter;
+#endif
+    for (const auto& screen : SCREENS) {
         SCOPED_TRACE(screen.name);
         GameOptions options;
         options.ini = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+#ifdef WARRENS_E2E_UNDER_WINE
+        ASSERT_TRUE(setWineDensity(screen.dpi));
+#else
         options.environment["GDK_SCALE"] =
             screen.gdkScale != nullptr ? std::optional<std::string>(screen.gdkScale) : std::nullopt;
         options.environment["QT_SCALE_FACTOR"] = std::nullopt;
         options.xResources = screen.xResources != nullptr ? screen.xResources : "";
+#endif
         Session session(options, screen.width, screen.height);
         ASSERT_NE(session.window, NO_WINDOW);
 

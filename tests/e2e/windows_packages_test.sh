@@ -5,11 +5,15 @@
 # shortcut that starts it in that folder, brings along the settings an earlier version kept in
 # the player's application data, and adds an entry among the installed apps; its uninstaller
 # removes all of that and leaves the player's settings.
-# Usage: windows_packages_test.sh PREFIX_SCRIPT ZIP INSTALLER
+# Each of the three programs (the game, the installer and the uninstaller) says what it is in
+# its version information, and the game carries its manifest.
+# Usage: windows_packages_test.sh PREFIX_SCRIPT ZIP INSTALLER VERSION
 set -euo pipefail
 prefixScript=$1
 zip=$2
 installer=$3
+version=$4
+resources() { python3 "$(dirname "$0")/pe_resources.py" "$@"; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/warrens-packages-XXXXXX")
 export WINEPREFIX=$root/prefix TMPDIR=$root/tmp XDG_CACHE_HOME=$root/cache WINEDEBUG=-all \
@@ -96,6 +100,32 @@ check "the zip's program is a Windows program" test "$(head -c 2 "$root/zip/$fol
 
 check "the installer wears the game's icon" sameIcon "$root/zip/$folder/warrens.exe" "$installer"
 
+# What Explorer shows of a program file: `versioned FILE DESCRIPTION`.
+versioned() {
+    local said
+    said=$(resources "$1" version) || return 1
+    grep -qx "fixed $version.0 $version.0" <<<"$said" &&
+        grep -qx "ProductName=Warrens" <<<"$said" &&
+        grep -qx "ProductVersion=$version" <<<"$said" &&
+        grep -qx "FileVersion=$version" <<<"$said" &&
+        grep -qx "FileDescription=$2" <<<"$said" &&
+        grep -qx "LegalCopyright=© [0-9]* The Warrens developers" <<<"$said"
+}
+check "the game's version information" \
+    versioned "$root/zip/$folder/warrens.exe" "Warrens, a keyboard maze game"
+check "the installer's version information" versioned "$installer" "Warrens installer"
+manifest=$(resources "$root/zip/$folder/warrens.exe" manifest || true)
+# One declaration per line, whatever the manifest's own layout.
+declares() { tr -d '\n' <<<"$manifest" | sed 's/></>\n</g' | grep -q "$1"; }
+check "the game's manifest: aware of each monitor's density" \
+    declares '<dpiAwareness[^>]*>PerMonitorV2</dpiAwareness>'
+check "the game's manifest: aware of the system's density where that is all there is" \
+    declares '<dpiAware[^>]*>true</dpiAware>'
+check "the game's manifest: made for Windows 10 and 11" \
+    declares '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>'
+check "the game's manifest: the player's own rights" declares 'level="asInvoker"'
+check "the game's manifest: its version" declares "<assemblyIdentity[^>]*version=\"$version.0\""
+
 # The installer, silently, as a user without administrator rights would run it, where an earlier
 # version kept its settings in the player's roaming application data.
 made=$("$prefixScript" create "$WINEPREFIX" 2>&1)
@@ -128,6 +158,7 @@ folderOfShortcut=$(shortcutFolder "$shortcut")
 check "the shortcut starts it in its own folder, there whenever the game is" \
     test "$(winepath -u "$folderOfShortcut" 2>/dev/null)" -ef "$installed"
 check "the uninstaller wears the game's icon" sameIcon "$installed/warrens.exe" "$installed/uninstall.exe"
+check "the uninstaller's version information" versioned "$installed/uninstall.exe" "Warrens installer"
 check "the earlier version's settings came along" \
     cmp -s <(printf "$earlier") "$installed/warrens.ini"
 check "and are left where they were" cmp -s <(printf "$earlier") "$roaming/Warrens/warrens.ini"

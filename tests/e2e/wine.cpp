@@ -8,23 +8,33 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace e2e {
 
 namespace {
 
-// Runs `argv` with `environment` on top of ours and waits for it; true when it succeeded.
-bool run(std::vector<std::string> argv, const EnvironmentChanges& environment) {
+// Runs `argv` with `environment` on top of ours and waits for it; true when it succeeded. A
+// quiet one's standard output goes nowhere.
+bool run(std::vector<std::string> argv, const EnvironmentChanges& environment, bool quiet = false) {
     std::vector<std::string> entries = environmentWith(environment);
     std::vector<char*> envp = execList(entries);
     std::vector<char*> args = execList(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) {
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return false;
     }
     int status = 0;
@@ -111,6 +121,25 @@ const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutC
     // The usual prefix first, so that this one outlives it: static objects end in reverse.
     prefix();
     return prefixWithoutChinese().environment;
+}
+
+bool setWineDensity(int dpi) {
+    // Set between runs of the prefix's server, so that no service of the last game's desktop, nor
+    // one started here without a display, serves the next game.
+    const EnvironmentChanges& environment = wineEnvironment();
+    return run({"wineserver", "-w"}, environment) &&
+           run({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                "REG_DWORD", "/d", std::to_string(dpi), "/f"},
+               environment, true) &&
+           run({"wineserver", "-w"}, environment);
+}
+
+bool runUnderWine(const std::vector<std::string>& argv) {
+    EnvironmentChanges environment = wineEnvironment();
+    environment["DISPLAY"] = std::nullopt;
+    std::vector<std::string> command = {"wine"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return run(command, environment);
 }
 
 std::filesystem::path wineDriveC() {

@@ -22,6 +22,14 @@ const std::map<std::string, std::optional<std::string>>& wineEnvironment();
 // texts at all (scripts/wine-prefix.sh create-without-chinese).
 const std::map<std::string, std::optional<std::string>>& wineEnvironmentWithoutChinese();
 
+// Sets the screen's density the prefix's programs are told from their next start on (the
+// LogPixels that Windows' display settings write); true when it was set.
+bool setWineDensity(int dpi);
+
+// Runs `argv` (a Windows program and its arguments) under wine in the prefix, without a
+// display, and waits for it; true when it succeeded.
+bool runUnderWine(const std::vector<std::string>& argv);
+
 // The prefix's C: drive.
 std::filesystem::path wineDriveC();
 

@@ -2,6 +2,9 @@
 // know, and every text of the game drawn whole.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/font.h"
 #include "platform/windows/win32.h"
 #include "tests/platform/canvas_check.h"
@@ -74,30 +77,39 @@ std::wstring wideOf(const std::string& utf8) {
     return wide;
 }
 
-// What GetTextExtentPoint32W gives for `text` in a font made as the kit makes its own.
+// What GDI's advances of `text` add up to in the kit's face at the em the kit picks for the
+// cell: the largest whose line, ascender to descender from the face's own table, fits it.
 int measuredAdvance(const FontFace* font, int height, const std::wstring& text) {
     HDC dc = CreateCompatibleDC(nullptr);
     LOGFONTW wanted{};
-    wanted.lfHeight = height;
     wanted.lfWeight = FW_NORMAL;
     wanted.lfCharSet = DEFAULT_CHARSET;
     wanted.lfQuality = NONANTIALIASED_QUALITY;
     wideOf(fontFamily(font)).copy(wanted.lfFaceName, LF_FACESIZE - 1);
-    SIZE size{};
-    for (; wanted.lfHeight > 1; --wanted.lfHeight) {
+    int advance = 0;
+    for (int em = height; em > 1 && advance == 0; --em) {
+        wanted.lfHeight = -em;
         HFONT made = CreateFontIndirectW(&wanted);
         HGDIOBJ before = SelectObject(dc, made);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        if (metrics.tmHeight <= fontLineHeight(font)) {
-            GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-            wanted.lfHeight = 0;
+        std::uint8_t head[2] = {};
+        std::uint8_t hhea[8] = {};
+        GetFontData(dc, 0x64616568, 18, head, 2); // "head"
+        GetFontData(dc, 0x61656868, 0, hhea, 8);  // "hhea"
+        const int unitsPerEm = head[0] << 8 | head[1];
+        const int line = static_cast<std::int16_t>(hhea[4] << 8 | hhea[5]) -
+                         static_cast<std::int16_t>(hhea[6] << 8 | hhea[7]);
+        if (unitsPerEm > 0 && std::ceil(double(line) * em / unitsPerEm - 1e-9) <= height) {
+            for (wchar_t c : text) {
+                INT width = 0;
+                GetCharWidth32W(dc, c, c, &width);
+                advance += width;
+            }
         }
         SelectObject(dc, before);
         DeleteObject(made);
     }
     DeleteDC(dc);
-    return size.cx;
+    return advance;
 }
 
 // Drawn into a box exactly as wide as GDI measures it, the Kai face loses the ends of its
@@ -123,9 +135,8 @@ TEST(Win32Font, EveryTextOfTheGameIsDrawnWholeAtEveryHeightItIsDrawnAt) {
 
 TEST(Win32Font, GlyphsReachingPastTheMeasuredWidthWidenTheBox) {
     canvasReset();
-    // The English level-8 caption and the random maze's caption on small cells.
-    for (const std::wstring text :
-         {L"the 8 level,the map is very big,more difficult!", L"random map"}) {
+    // Words of the settings screen on small cells, whose last letters reach past their advance.
+    for (const std::wstring text : {L"setting", L"bgm"}) {
         const FontFace* font = fontForCell(13, KAI);
         ASSERT_NE(font, nullptr);
         const int advance = measuredAdvance(font, 13, text);

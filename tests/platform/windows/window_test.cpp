@@ -40,26 +40,27 @@ class Win32Window : public testing::Test {
     }
 };
 
+// The client area the fit rules give on the window's monitor at `dpi`, its frame drawn there.
+PictureSize fittedAt(HWND window, UINT dpi) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                             FALSE, 0, dpi);
+    const RECT& usable = monitor.rcWork;
+    const PictureSize room{usable.right - usable.left - (frame.right - frame.left),
+                           usable.bottom - usable.top - (frame.bottom - frame.top)};
+    return fitPicture({CANVAS_WIDTH, CANVAS_HEIGHT}, room,
+                      desktopScale(static_cast<float>(dpi), nullptr, nullptr));
+}
+
 TEST_F(Win32Window, AFixedFrameTitledWithTheProgramsNameAndTheDrawingAreaInside) {
     RECT client{};
     ASSERT_NE(GetClientRect(handle(), &client), 0);
-    RECT usable{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &usable, 0);
-    RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(handle(), GWL_STYLE)), FALSE,
-                       0);
-    const PictureSize room{usable.right - usable.left - (frame.right - frame.left),
-                           usable.bottom - usable.top - (frame.bottom - frame.top)};
-    if (room.width >= CANVAS_WIDTH && room.height >= CANVAS_HEIGHT) {
-        EXPECT_EQ(client.right - client.left, CANVAS_WIDTH);
-        EXPECT_EQ(client.bottom - client.top, CANVAS_HEIGHT);
-    } else {
-        // A smaller screen: as large as fits, the picture's shape kept.
-        EXPECT_LE(client.right - client.left, room.width);
-        EXPECT_LE(client.bottom - client.top, room.height);
-        EXPECT_NEAR(double(client.right) / client.bottom, double(CANVAS_WIDTH) / CANVAS_HEIGHT,
-                    0.01);
-    }
+    const PictureSize fitted = fittedAt(handle(), GetDpiForWindow(handle()));
+    EXPECT_EQ(client.right - client.left, fitted.width);
+    EXPECT_EQ(client.bottom - client.top, fitted.height);
     wchar_t title[64] = L"";
     GetWindowTextW(handle(), title, 64);
     EXPECT_STREQ(title, L"win32_platform_tests");
@@ -67,6 +68,47 @@ TEST_F(Win32Window, AFixedFrameTitledWithTheProgramsNameAndTheDrawingAreaInside)
     EXPECT_NE(style & WS_MINIMIZEBOX, 0u);
     EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0u) << "resizable";
     EXPECT_NE(IsWindowVisible(handle()), 0);
+}
+
+// Told of a new density, the window is fitted again where the system suggests it (wine keeps
+// one density, so the message is sent with the one it has), kept on the monitor.
+TEST_F(Win32Window, ANewDensityPlacesTheWindowWhereSuggestedAndKeepsItOnTheMonitor) {
+    const UINT dpi = GetDpiForWindow(handle());
+    RECT before{};
+    GetWindowRect(handle(), &before);
+    const LONG width = before.right - before.left;
+    const LONG height = before.bottom - before.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& usable = monitor.rcWork;
+    const struct {
+        const char* what;
+        POINT suggested;
+        POINT placed;
+    } cases[] = {
+        {"where suggested", {usable.left + 1, usable.top + 2}, {usable.left + 1, usable.top + 2}},
+        {"partly off the monitor",
+         {usable.right - width / 2, usable.bottom - height / 3},
+         {std::max(usable.left, usable.right - width),
+          std::max(usable.top, usable.bottom - height)}},
+        {"back where it was", {before.left, before.top}, {before.left, before.top}},
+    };
+    for (const auto& [what, suggested, placed] : cases) {
+        SCOPED_TRACE(what);
+        RECT rect{suggested.x, suggested.y, suggested.x + width, suggested.y + height};
+        SendMessageW(handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&rect));
+        RECT now{};
+        GetWindowRect(handle(), &now);
+        EXPECT_EQ(now.left, placed.x);
+        EXPECT_EQ(now.top, placed.y);
+        RECT client{};
+        GetClientRect(handle(), &client);
+        const PictureSize fitted = fittedAt(handle(), dpi);
+        EXPECT_EQ(client.right, fitted.width);
+        EXPECT_EQ(client.bottom, fitted.height);
+    }
 }
 
 TEST_F(Win32Window, ThereIsNoCloseCommandAndCloseRequestsAreIgnored) {
