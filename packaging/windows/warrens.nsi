@@ -23,7 +23,7 @@ VIAddVersionKey "ProductName" "Warrens"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Warrens installer"
-VIAddVersionKey "LegalCopyright" "Warrens developers, MIT (Expat) licence"
+VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The Warrens developers, MIT licence"
 
 ; The game's own icon on the installer and the uninstaller, and on the last page a choice to
 ; start the game at once.

@@ -453,6 +453,11 @@ Figures measure(const Config& config, const Subject& subject) {
         figures.mappedMs = millisSince(game.startedAt(), Clock::now());
         watch.damage = XDamageCreate(x, watch.window, XDamageReportRawRectangles);
         focusWindow(x, watch.window);
+        // Keys go to the window under the pointer inside the focused one: for a program whose
+        // board is a child window of its own (xsok), that must be the board.
+        const Rect area = windowGeometry(x, watch.window);
+        XWarpPointer(x, None, watch.window, 0, 0, 0, 0, area.width / 2, area.height / 2);
+        XSync(x, False);
     }
     auto shownAt = Clock::now();
     bool shown = subject.firstScreen(x, watch.window);
@@ -600,6 +605,12 @@ void printSummary(const char* name, const Figures& f) {
     }
 }
 
+// Every program starts in a working directory of its own: a path from the command line is made
+// absolute first.
+std::string programPath(const std::string& value) {
+    return value == "none" ? "" : std::filesystem::absolute(value).string();
+}
+
 Config parse(int argc, char** argv) {
     Config config;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -610,13 +621,13 @@ Config parse(int argc, char** argv) {
         } else if (option == "--idle-seconds") {
             config.idleSeconds = std::max(1, std::atoi(value.c_str()));
         } else if (option == "--windows") {
-            config.windows = value == "none" ? "" : value;
+            config.windows = programPath(value);
         } else if (option == "--idle-window") {
-            config.idleWindow = value == "none" ? "" : value;
+            config.idleWindow = programPath(value);
         } else if (option == "--cutemaze") {
-            config.cutemaze = value == "none" ? "" : value;
+            config.cutemaze = programPath(value);
         } else if (option == "--xsok") {
-            config.xsok = value == "none" ? "" : value;
+            config.xsok = programPath(value);
         } else if (option == "--wayland") {
             config.wayland = value != "no";
         } else if (option == "--shots") {
@@ -636,7 +647,8 @@ bool runnable(const std::string& path, int mode) {
 // A peer in a home of its own, so that its saved state and settings of earlier runs play no
 // part; nullopt where it is not installed.
 std::optional<Figures> measurePeer(const Config& config, const std::string& name,
-                                   const std::string& binary, const WindowMatch& window) {
+                                   const std::string& binary, const WindowMatch& window,
+                                   const std::vector<unsigned long>& keys) {
     if (!runnable(binary, X_OK)) {
         return std::nullopt;
     }
@@ -644,7 +656,7 @@ std::optional<Figures> measurePeer(const Config& config, const std::string& name
     if (!mkdtemp(home.data())) {
         return std::nullopt;
     }
-    Subject peer{name, Desktop::BARE_X, {}, somethingPainted, {}, false, window, true};
+    Subject peer{name, Desktop::BARE_X, {}, somethingPainted, keys, false, window, true};
     peer.options.binary = binary;
     peer.options.underWine = false;
     peer.options.environment = {{"HOME", home},
@@ -737,8 +749,11 @@ int main(int argc, char** argv) {
         measureUnderWine(config, freshFile, wine, idleWine);
     }
     const auto cutemaze =
-        measurePeer(config, "cutemaze", config.cutemaze, {-1, "cutemaze", "", ""});
-    const auto xsok = measurePeer(config, "xsok", config.xsok, {-1, "xsok", "", ""});
+        measurePeer(config, "cutemaze", config.cutemaze, {-1, "cutemaze", "", ""}, {});
+    // Its first level's man can step up and back; any other first step only says "Not
+    // possible", which the search for a pair of arrows would take for a move.
+    const auto xsok =
+        measurePeer(config, "xsok", config.xsok, {-1, "xsok", "", ""}, {XK_Up, XK_Down});
 
     const auto shown = [](const std::optional<Figures>& f) { return f ? &*f : nullptr; };
     const std::vector<Column> columns = {
