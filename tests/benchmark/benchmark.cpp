@@ -811,7 +811,7 @@ int main(int argc, char** argv) {
                         name);
         }
     }
-    std::printf("Peers have no menu: their idle figure is their one screen's.\n");
+    std::printf("The peers and the idle program have one screen: their idle figure is its.\n");
     return ours.latencies.empty() || (wayland && wayland->latencies.empty()) ||
                    (wine && wine->latencies.empty())
                ? 1
