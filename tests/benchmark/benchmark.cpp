@@ -15,6 +15,7 @@
 #include "harness.h"
 #include "png.h"
 #include "process_figures.h"
+#include "report.h"
 #include "wine.h"
 
 #include <X11/Xatom.h>
@@ -39,6 +40,8 @@
 #include <vector>
 
 using namespace e2e;
+using bench::Column;
+using bench::Figures;
 using bench::WindowMatch;
 
 #ifndef WARRENS_IDLE_WINDOW
@@ -56,27 +59,6 @@ struct Config {
     std::string idleWindow = WARRENS_IDLE_WINDOW;
     std::string shots;
     bool wayland = true;
-};
-
-struct Figures {
-    std::vector<double> latencies; // ms, one per tap that changed the picture
-    int missedTaps = 0;            // taps after which the picture did not change in time
-    double firstFrameMs = NAN;
-    double mappedMs = NAN; // the window mapped, perhaps still blank
-    // The program's own process; under wine, `wine*` are those of wine beside it.
-    double idleMenu = NAN; // % of one core
-    double idleLevel = NAN;
-    double wineIdleMenu = NAN;
-    double wineIdleLevel = NAN;
-    int idleMenuFrames = 0; // damage events seen while idle
-    int idleLevelFrames = 0;
-    double peakRssMb = NAN;
-    double winePeakRssMb = NAN; // the peaks of wine's processes, summed
-    // On Wayland: from the key's arrival at the game to the commit of its new frame, read off
-    // libwayland's own log of the game's messages.
-    std::vector<double> clientLatencies;
-    std::map<std::string, double> idleByProcess; // % of one core, menu and level together
-    std::string note;
 };
 
 double millisSince(Clock::time_point start, Clock::time_point end) {
@@ -487,124 +469,6 @@ Figures measure(const Config& config, const Subject& subject) {
     return figures;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return NAN;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double worst(const std::vector<double>& values) {
-    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
-}
-
-std::string number(double value, int decimals) {
-    if (std::isnan(value)) {
-        return "-";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-// The columns of the table, each with what it counts. The game's editions come first: the goals
-// are theirs, so only they are judged against them.
-struct Column {
-    const char* name;
-    const char* counts;
-    const Figures* figures = nullptr; // nullptr: not measured in this run
-    bool wineSide = false;            // wine's processes beside the program, not the program's
-};
-constexpr std::size_t EDITIONS = 3;
-
-void printLegend(const std::vector<Column>& columns) {
-    std::printf("Columns, and what each counts:\n");
-    for (const Column& column : columns) {
-        std::printf("  %-10s %s%s\n", column.name, column.counts,
-                    column.figures ? "" : " (not measured in this run)");
-    }
-    std::printf("\n");
-}
-
-void printRow(const char* label, const std::vector<Column>& columns,
-              const std::function<double(const Figures&, bool wineSide)>& figure, int decimals,
-              double goal) {
-    std::vector<double> values;
-    std::printf("%-34s", label);
-    for (const Column& column : columns) {
-        values.push_back(column.figures ? figure(*column.figures, column.wineSide) : NAN);
-        std::printf(" %10s", number(values.back(), decimals).c_str());
-    }
-    if (std::isnan(goal)) {
-        std::printf("\n");
-        return;
-    }
-    std::printf("   <= %-6s", number(goal, goal < 1 ? 1 : 0).c_str());
-    for (std::size_t edition = 0; edition < EDITIONS; ++edition) {
-        if (!std::isnan(values[edition])) {
-            std::printf(" %s %s", columns[edition].name,
-                        values[edition] <= goal ? "met" : "MISSED");
-        }
-    }
-    std::printf("\n");
-}
-
-// The program's own figure; wine's columns have none.
-std::function<double(const Figures&, bool)> own(double (*figure)(const Figures&)) {
-    return [figure](const Figures& f, bool wineSide) { return wineSide ? NAN : figure(f); };
-}
-
-void printTable(const std::vector<Column>& columns) {
-    std::printf("%-34s", "");
-    for (const Column& column : columns) {
-        std::printf(" %10s", column.name);
-    }
-    std::printf("   goal\n");
-    printRow("key-to-screen median (ms)", columns,
-             own([](const Figures& f) { return median(f.latencies); }), 2, 4);
-    printRow("key-to-screen worst (ms)", columns,
-             own([](const Figures& f) { return worst(f.latencies); }), 2, 17);
-    printRow("Wayland game's share, median (ms)", columns,
-             own([](const Figures& f) { return median(f.clientLatencies); }), 2, 4);
-    printRow("Wayland game's share, worst (ms)", columns,
-             own([](const Figures& f) { return worst(f.clientLatencies); }), 2, 17);
-    printRow(
-        "idle CPU on the menu (%)", columns,
-        [](const Figures& f, bool wineSide) { return wineSide ? f.wineIdleMenu : f.idleMenu; }, 3,
-        0.2);
-    printRow(
-        "idle CPU on a level (%)", columns,
-        [](const Figures& f, bool wineSide) { return wineSide ? f.wineIdleLevel : f.idleLevel; }, 3,
-        0.2);
-    printRow("first frame after start (ms)", columns,
-             own([](const Figures& f) { return f.firstFrameMs; }), 1, 80);
-    printRow(
-        "peak resident memory (MB)", columns,
-        [](const Figures& f, bool wineSide) { return wineSide ? f.winePeakRssMb : f.peakRssMb; }, 1,
-        30);
-    printRow("peak memory with its prefix (MB)", columns,
-             own([](const Figures& f) { return f.peakRssMb + f.winePeakRssMb; }), 1, NAN);
-}
-
-void printSummary(const char* name, const Figures& f) {
-    std::printf("%s: %zu taps changed the picture, %d did not; %d frames while idle on the "
-                "menu, %d on the level; window mapped after %s ms.\n",
-                name, f.latencies.size(), f.missedTaps, f.idleMenuFrames, f.idleLevelFrames,
-                number(f.mappedMs, 1).c_str());
-    if (!f.note.empty()) {
-        std::printf("%s: %s\n", name, f.note.c_str());
-    }
-    if (!std::isnan(f.winePeakRssMb)) {
-        std::printf("%s: idle CPU by process, menu and level added up:", name);
-        for (const auto& [process, share] : f.idleByProcess) {
-            std::printf(" %s %s %%;", process.c_str(), number(share, 3).c_str());
-        }
-        std::printf("\n");
-    }
-}
-
 // Every program starts in a working directory of its own: a path from the command line is made
 // absolute first.
 std::string programPath(const std::string& value) {
@@ -717,63 +581,63 @@ void measureUnderWine(const Config& config, const std::string& freshFile,
     idle->wineIdleLevel = idle->wineIdleMenu;
 }
 
-} // namespace
+// Every program this run measured; nullopt for one not measured.
+struct Run {
+    Figures ours;
+    std::optional<Figures> wayland;
+    std::optional<Figures> wine;
+    std::optional<Figures> idleWine;
+    std::optional<Figures> cutemaze;
+    std::optional<Figures> xsok;
+};
 
-int main(int argc, char** argv) {
-    const Config config = parse(argc, argv);
-    if (!config.shots.empty()) {
-        std::filesystem::create_directories(config.shots);
-    }
-
+Run measureAll(const Config& config) {
+    Run run;
     const std::string freshFile = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
     Subject warrens{"warrens", Desktop::BARE_X, {}, menuShown, {XK_s, XK_w}, true, {}, true};
     warrens.options.ini = freshFile;
     warrens.options.binary = WARRENS_LINUX_BINARY;
     warrens.options.underWine = false;
     std::fprintf(stderr, "measuring warrens...\n");
-    const Figures ours = measure(config, warrens);
+    run.ours = measure(config, warrens);
 
-    Subject onWayland = warrens;
-    onWayland.name = "warrens-wayland";
-    onWayland.desktop = Desktop::WESTON;
-    onWayland.firstScreen = menuShownInOutput;
-    std::optional<Figures> wayland;
     if (config.wayland) {
+        Subject onWayland = warrens;
+        onWayland.name = "warrens-wayland";
+        onWayland.desktop = Desktop::WESTON;
+        onWayland.firstScreen = menuShownInOutput;
         std::fprintf(stderr, "measuring warrens on Wayland (weston)...\n");
-        wayland = measure(config, onWayland);
+        run.wayland = measure(config, onWayland);
     }
-
-    std::optional<Figures> wine;
-    std::optional<Figures> idleWine;
     if (runnable(config.windows, R_OK)) {
-        measureUnderWine(config, freshFile, wine, idleWine);
+        measureUnderWine(config, freshFile, run.wine, run.idleWine);
     }
-    const auto cutemaze =
-        measurePeer(config, "cutemaze", config.cutemaze, {-1, "cutemaze", "", ""}, {});
+    run.cutemaze = measurePeer(config, "cutemaze", config.cutemaze, {-1, "cutemaze", "", ""}, {});
     // Its first level's man can step up and back; any other first step only says "Not
     // possible", which the search for a pair of arrows would take for a move.
-    const auto xsok =
-        measurePeer(config, "xsok", config.xsok, {-1, "xsok", "", ""}, {XK_Up, XK_Down});
+    run.xsok = measurePeer(config, "xsok", config.xsok, {-1, "xsok", "", ""}, {XK_Up, XK_Down});
+    return run;
+}
 
+void printReport(const Config& config, const Run& run) {
     const auto shown = [](const std::optional<Figures>& f) { return f ? &*f : nullptr; };
     const std::vector<Column> columns = {
-        {"linux", "warrens on X11 (Xvfb, no window manager): its process", &ours},
+        {"linux", "warrens on X11 (Xvfb, no window manager): its process", &run.ours},
         {"wayland", "warrens on Wayland (weston 10, x11 backend, in Xvfb): its process",
-         shown(wayland)},
-        {"exe:game", "warrens.exe under wine (openbox): its own process alone", shown(wine)},
+         shown(run.wayland)},
+        {"exe:game", "warrens.exe under wine (openbox): its own process alone", shown(run.wine)},
         {"wine:game",
          "wine beside warrens.exe: every other process of its prefix (wine server, services, "
          "desktop)",
-         shown(wine), true},
+         shown(run.wine), true},
         {"exe:idle", "a Win32 program that only waits for messages, under wine: its process",
-         shown(idleWine)},
-        {"wine:idle", "wine beside that program, as wine:game: wine's own floor", shown(idleWine),
-         true},
-        {"cutemaze", "Debian's cutemaze (Qt 5): its process", shown(cutemaze)},
+         shown(run.idleWine)},
+        {"wine:idle", "wine beside that program, as wine:game: wine's own floor",
+         shown(run.idleWine), true},
+        {"cutemaze", "Debian's cutemaze (Qt 5): its process", shown(run.cutemaze)},
         {"xsok", "Debian's xsok (Xlib; found by its class, it sets no _NET_WM_PID): its process",
-         shown(xsok)},
+         shown(run.xsok)},
     };
-
     std::fflush(stderr);
     std::printf(
         "Key-to-screen: XTest key sent -> first damage after which the window's pixels "
@@ -787,22 +651,23 @@ int main(int argc, char** argv) {
     printLegend(columns);
     printTable(columns);
     std::printf("\n");
-    printSummary("linux", ours);
-    if (wayland) {
-        printSummary("wayland", *wayland);
+    printSummary("linux", run.ours);
+    if (run.wayland) {
+        printSummary("wayland", *run.wayland);
         std::printf("wayland: %zu frames committed after a key.\n",
-                    wayland->clientLatencies.size());
+                    run.wayland->clientLatencies.size());
     }
-    if (wine) {
-        printSummary("wine", *wine);
+    if (run.wine) {
+        printSummary("wine", *run.wine);
     } else {
         std::printf("warrens.exe not measured (%s).\n",
                     config.windows.empty() ? "skipped" : config.windows.c_str());
     }
-    if (idleWine) {
-        printSummary("idle window", *idleWine);
+    if (run.idleWine) {
+        printSummary("idle window", *run.idleWine);
     }
-    for (const auto& [name, peer] : {std::pair{"cutemaze", &cutemaze}, std::pair{"xsok", &xsok}}) {
+    for (const auto& [name, peer] :
+         {std::pair{"cutemaze", &run.cutemaze}, std::pair{"xsok", &run.xsok}}) {
         if (*peer) {
             printSummary(name, **peer);
         } else {
@@ -812,8 +677,19 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("The peers and the idle program have one screen: their idle figure is its.\n");
-    return ours.latencies.empty() || (wayland && wayland->latencies.empty()) ||
-                   (wine && wine->latencies.empty())
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Config config = parse(argc, argv);
+    if (!config.shots.empty()) {
+        std::filesystem::create_directories(config.shots);
+    }
+    const Run run = measureAll(config);
+    printReport(config, run);
+    return run.ours.latencies.empty() || (run.wayland && run.wayland->latencies.empty()) ||
+                   (run.wine && run.wine->latencies.empty())
                ? 1
                : 0;
 }
