@@ -34,6 +34,7 @@
 #include <map>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -385,7 +386,7 @@ void measureIdleAndMemory(const Config& config, const Subject& subject, GameRun&
     }
 }
 
-Figures measure(const Config& config, const Subject& subject) {
+Figures measureOnce(const Config& config, const Subject& subject) {
     Figures figures;
     const bool onWeston = subject.desktop == Desktop::WESTON;
     const bool underWine = subject.options.underWine;
@@ -467,6 +468,18 @@ Figures measure(const Config& config, const Subject& subject) {
         figures.clientLatencies = clientLatencies(game.standardError());
     }
     return figures;
+}
+
+// One program's figures; a desktop that would not start (weston on a loaded machine, say) costs
+// that program's figures alone, with the reason noted.
+Figures measure(const Config& config, const Subject& subject) {
+    try {
+        return measureOnce(config, subject);
+    } catch (const std::exception& error) {
+        Figures figures;
+        figures.note = error.what();
+        return figures;
+    }
 }
 
 // Every program starts in a working directory of its own: a path from the command line is made
