@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the game and its benchmark in Release, and the Windows edition in Release, and measures
 # both under a virtual X server (the Linux one on X11 and on Wayland under weston, the Windows
-# program under wine): key-to-screen latency, idle CPU on the menu and on a level, time to the
-# first frame and peak resident memory. Where Debian's cutemaze is installed it is measured
-# alongside for comparison.
+# program under wine, beside an idle Win32 program that shows what wine itself costs):
+# key-to-screen latency, idle CPU on the menu and on a level, time to the first frame and peak
+# resident memory. Debian's cutemaze and xsok, which it installs, are measured alongside for
+# comparison.
 # Then it builds the web edition and measures it in headless Chromium (tests/web/benchmark.mjs).
 # Arguments go to the benchmark:
-#   [--taps N] [--idle-seconds S] [--windows PATH|none] [--cutemaze PATH|none] [--shots DIR]
-#   [--wayland yes|no]
+#   [--taps N] [--idle-seconds S] [--windows PATH|none] [--idle-window PATH|none]
+#   [--cutemaze PATH|none] [--xsok PATH|none] [--shots DIR] [--wayland yes|no]
 # With --web as the first argument only the web edition is measured, the rest going to its
 # benchmark: [--loads N] [--taps N] [--idle-seconds S]; with --no-web only the desktop ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --tests
+scripts/setup.sh --tests --benchmark
 
 web=yes
 case "${1:-}" in

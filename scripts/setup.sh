@@ -2,8 +2,9 @@
 # Installs the Debian packages that building the game needs, if any are missing; with --tests
 # also those that its tests need, with --package those that making its Debian package needs,
 # with --windows those that making the Windows edition and its packages need, with --web those
-# that building and serving the browser edition need.
-# Usage: scripts/setup.sh [--tests] [--package] [--windows] [--web]
+# that building and serving the browser edition need, with --benchmark the games that
+# scripts/benchmark.sh measures beside ours.
+# Usage: scripts/setup.sh [--tests] [--package] [--windows] [--web] [--benchmark]
 set -euo pipefail
 
 packages=(
@@ -46,8 +47,12 @@ for option in "$@"; do
     --web)
         packages+=("${web[@]}")
         ;;
+    --benchmark)
+        # Only measured, from outside: two small X11 maze and puzzle games of Debian's.
+        packages+=(cutemaze xsok)
+        ;;
     *)
-        echo "usage: scripts/setup.sh [--tests] [--package] [--windows] [--web]" >&2
+        echo "usage: scripts/setup.sh [--tests] [--package] [--windows] [--web] [--benchmark]" >&2
         exit 2
         ;;
     esac

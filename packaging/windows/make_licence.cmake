@@ -1,5 +1,6 @@
-# Writes the licence as a Windows text file: the Expat text of packaging/copyright, with its
-# copyright line, in plain paragraphs and CRLF line ends.
+# Writes the licence as a Windows text file: the Expat text of packaging/copyright with its
+# copyright line, in plain paragraphs and CRLF line ends, which makes it the LICENSE file of the
+# sources word for word.
 #   cmake -DCOPYRIGHT=<packaging/copyright> -DOUTPUT=<licence.txt> -P make_licence.cmake
 file(STRINGS "${COPYRIGHT}" lines)
 set(text "")
@@ -20,4 +21,4 @@ endforeach()
 if(NOT holder OR text STREQUAL "")
     message(FATAL_ERROR "${COPYRIGHT} holds no Expat licence with a copyright line")
 endif()
-file(WRITE "${OUTPUT}" "MIT (Expat) licence\r\n\r\nCopyright ${holder}\r\n\r\n${text}")
+file(WRITE "${OUTPUT}" "MIT License\r\n\r\nCopyright (c) ${holder}\r\n\r\n${text}")

@@ -1,16 +1,21 @@
 // Measures the real binary under its own Xvfb: key-to-screen latency, idle CPU on the menu and on
 // a level, time to the first frame and peak resident memory. The Windows edition is measured the
 // same way under wine (with openbox, in a fresh prefix whose server is already up, as Windows is
-// before a game starts), its CPU and memory those of the wine processes. Where Debian's cutemaze
-// is installed, it is measured the same way in the same run for comparison.
+// before a game starts): its own process apart from wine's, and beside it a Win32 program that
+// does nothing but wait, whose figures are wine's own cost. Debian's cutemaze and xsok, where
+// installed, are measured the same way in the same run for comparison.
 //
 // On Wayland (weston's x11 backend inside its own Xvfb) the game is measured too.
 //
 // Usage: warrens_benchmark [--taps N] [--idle-seconds S] [--windows PATH|none]
-//                          [--cutemaze PATH|none] [--shots DIR] [--wayland yes|no]
+//                          [--idle-window PATH|none] [--cutemaze PATH|none] [--xsok PATH|none]
+//                          [--shots DIR] [--wayland yes|no]
 #include "board_view.h"
+#include "find_window.h"
 #include "harness.h"
 #include "png.h"
+#include "process_figures.h"
+#include "report.h"
 #include "wine.h"
 
 #include <X11/Xatom.h>
@@ -29,12 +34,20 @@
 #include <map>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace e2e;
+using bench::Column;
+using bench::Figures;
+using bench::WindowMatch;
+
+#ifndef WARRENS_IDLE_WINDOW
+#define WARRENS_IDLE_WINDOW ""
+#endif
 
 namespace {
 
@@ -42,78 +55,36 @@ struct Config {
     int taps = 24;
     int idleSeconds = 10;
     std::string cutemaze = "/usr/games/cutemaze";
+    std::string xsok = "/usr/games/xsok";
     std::string windows = WARRENS_BINARY;
+    std::string idleWindow = WARRENS_IDLE_WINDOW;
     std::string shots;
     bool wayland = true;
-};
-
-struct Figures {
-    std::vector<double> latencies; // ms, one per tap that changed the picture
-    int missedTaps = 0;            // taps after which the picture did not change in time
-    double firstFrameMs = NAN;
-    double mappedMs = NAN; // the window mapped, perhaps still blank
-    double idleMenu = NAN; // % of one core
-    double idleLevel = NAN;
-    int idleMenuFrames = 0; // damage events seen while idle
-    int idleLevelFrames = 0;
-    double peakRssMb = NAN;
-    // On Wayland: from the key's arrival at the game to the commit of its new frame, read off
-    // libwayland's own log of the game's messages.
-    std::vector<double> clientLatencies;
-    double allWineRssMb = NAN;                   // the peaks of every process of the prefix, summed
-    std::map<std::string, double> idleByProcess; // % of one core, menu and level together
-    std::string note;
 };
 
 double millisSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// utime + stime of the whole process, in clock ticks; 0 for a process that has ended.
-long long cpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (text.rfind(')') == std::string::npos) {
-        return 0;
-    }
-    // The command name in parentheses may hold blanks; the fields count from after it.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long long utime = 0;
-    long long stime = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) {
-            utime = std::stoll(field);
-        } else if (index == 15) {
-            stime = std::stoll(field);
-            break;
-        }
-    }
-    return utime + stime;
-}
-
-// The processes watched: the program, or under wine every process of its prefix.
-std::vector<pid_t> processesOf(const GameOptions& options, pid_t pid) {
+// The processes watched, as the program's and, under wine, wine's: every process of the prefix.
+bench::WineSplit processesOf(const GameOptions& options, pid_t pid) {
     if (!options.underWine) {
-        return {pid};
+        return {{pid}, {}};
     }
-    return wineProcesses();
+    std::vector<std::pair<pid_t, std::string>> named;
+    for (pid_t process : wineProcesses()) {
+        named.emplace_back(process, bench::processName(process));
+    }
+    return bench::splitWineProcesses(named, options.binary.string());
 }
 
-// Those that count as the game's: the program, under wine with the wine server serving it.
-// Wine's other services stand for what Windows itself runs.
-bool countsAsGame(const GameOptions& options, pid_t pid, pid_t program) {
-    return pid == program || (options.underWine && pid == wineServerProcess());
-}
-
-double peakRssMb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
+double summedPeaksMb(const std::vector<pid_t>& processes) {
+    double sum = 0;
+    for (pid_t pid : processes) {
+        const double peak = bench::peakResidentMb(pid);
+        sum += std::isnan(peak) ? 0 : peak;
     }
-    return NAN;
+    return processes.empty() ? NAN : sum;
 }
 
 // The events of one watched window: its damage, read from the harness's connection.
@@ -164,41 +135,6 @@ struct Watch {
     }
 };
 
-// Waits for the program's top-level window to be mapped; the window, or NO_WINDOW.
-Window waitForMap(Display* x, pid_t pid, Millis timeout) {
-    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        while (XPending(x) > 0) {
-            XEvent event;
-            XNextEvent(x, &event);
-            if (event.type != MapNotify) {
-                continue;
-            }
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            bool ours = false;
-            if (XGetWindowProperty(x, event.xmap.window, pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &count, &after, &data) == Success &&
-                data && count == 1) {
-                ours = *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
-            }
-            if (data) {
-                XFree(data);
-            }
-            if (ours) {
-                return event.xmap.window;
-            }
-        }
-        pollfd wait{ConnectionNumber(x), POLLIN, 0};
-        poll(&wait, 1, 5);
-    }
-    return NO_WINDOW;
-}
-
 // Waits for a change of the window's pixels after a key; the time of the damage event after
 // which the pixels first differ from `shown`, which is kept up to date.
 std::optional<Clock::time_point> waitForChange(Watch& watch, Picture& shown, Millis timeout) {
@@ -235,37 +171,37 @@ void saveShot(const Config& config, const Watch& watch, const std::string& name)
     }
 }
 
-// Idle CPU over the configured time, with the number of frames the program showed meanwhile.
-double idleCpu(const Config& config, const std::function<std::vector<pid_t>()>& processes,
-               const std::function<bool(pid_t)>& counts, Watch& watch, int& frames,
-               std::map<std::string, double>& byProcess) {
-    std::map<pid_t, long long> before;
-    for (pid_t pid : processes()) {
-        before[pid] = cpuTicks(pid);
-    }
-    const auto start = Clock::now();
-    frames = 0;
-    const auto end = start + std::chrono::seconds(config.idleSeconds);
+// Idle CPU over the configured time, of the program and of wine beside it, with the number of
+// frames the program showed meanwhile.
+struct Idle {
+    double program = NAN;
+    double wine = NAN;
+    int frames = 0;
+};
+
+Idle idleCpu(const Config& config, const std::function<bench::WineSplit()>& processes, Watch& watch,
+             std::map<std::string, double>& byProcess) {
+    const auto all = [](const bench::WineSplit& split) {
+        std::vector<pid_t> both = split.program;
+        both.insert(both.end(), split.wine.begin(), split.wine.end());
+        return both;
+    };
+    const bench::CpuReading before = bench::readCpu(all(processes()));
+    Idle idle;
+    const auto end = Clock::now() + std::chrono::seconds(config.idleSeconds);
     while (watch.nextDamage(end)) {
-        ++frames;
+        ++idle.frames;
     }
-    // A process started meanwhile counts in full; one that ended meanwhile is not seen.
-    long long after = 0;
-    std::map<std::string, long long> ticksByName;
-    for (pid_t pid : processes()) {
-        const long long ticks = cpuTicks(pid) - before[pid];
-        after += counts(pid) ? ticks : 0;
-        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        std::getline(in, name);
-        ticksByName[name] += ticks;
+    const bench::WineSplit now = processes();
+    const bench::CpuReading after = bench::readCpu(all(now));
+    idle.program = bench::cpuShare(before, after, now.program);
+    if (!now.wine.empty()) {
+        idle.wine = bench::cpuShare(before, after, now.wine);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (const auto& [name, ticks] : ticksByName) {
-        byProcess[name] += 100.0 * static_cast<double>(ticks) /
-                           static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    for (pid_t pid : all(now)) {
+        byProcess[bench::processName(pid)] += bench::cpuShare(before, after, {pid});
     }
-    return 100.0 * static_cast<double>(after) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    return idle;
 }
 
 // Taps `keys` in turn and takes the latency of each tap that changes the picture.
@@ -299,6 +235,11 @@ struct Subject {
     // Keys that change the picture when tapped in turn; empty: find a pair of arrows.
     std::vector<unsigned long> keys;
     bool hasLevel = false;
+    // Its window, by class or title; by its process's _NET_WM_PID as well where `byPid`.
+    WindowMatch window;
+    bool byPid = false;
+    // A program that takes no keys: only its start, idle and memory are measured.
+    bool takesKeys = true;
 };
 
 bool menuShownAt(Display* x, Window window, int left, int top) {
@@ -391,7 +332,61 @@ std::vector<unsigned long> findArrowPair(Watch& watch, Picture& shown) {
     return {};
 }
 
-Figures measure(const Config& config, const Subject& subject) {
+void measureKeys(const Config& config, const Subject& subject, Watch& watch, Picture& picture,
+                 Figures& figures) {
+    std::vector<unsigned long> keys = subject.keys;
+    if (keys.empty()) {
+        keys = findArrowPair(watch, picture);
+    }
+    // What changes meanwhile without a key (once play has begun) is left out of the comparison.
+    const auto watchEnd = Clock::now() + Millis(2500);
+    while (const auto area = watch.nextDamage(watchEnd)) {
+        watch.ignored.push_back(*area);
+    }
+    picture = grab(watch.x, watch.window);
+    if (keys.empty()) {
+        figures.note = "no arrow key changed its picture";
+    } else {
+        measureLatency(config, watch, picture, keys, figures);
+    }
+}
+
+void measureIdleAndMemory(const Config& config, const Subject& subject, GameRun& game, Watch& watch,
+                          Picture& picture, Figures& figures) {
+    watch.drain(Millis(300));
+    const auto processes = [&] { return processesOf(subject.options, game.pid()); };
+    const Idle menu = idleCpu(config, processes, watch, figures.idleByProcess);
+    figures.idleMenu = menu.program;
+    figures.wineIdleMenu = menu.wine;
+    figures.idleMenuFrames = menu.frames;
+
+    if (subject.hasLevel) {
+        // H on row 1 enters the corridor; three steps right stand on level 1's marker.
+        tapKey(watch.x, XK_h);
+        if (waitForChange(watch, picture, Millis(1000))) {
+            for (int step = 0; step < 3; ++step) {
+                watch.drain(Millis(150));
+                tapKey(watch.x, XK_d);
+            }
+            watch.drain(Millis(1000));
+            saveShot(config, watch, subject.name + "-level");
+            const Idle level = idleCpu(config, processes, watch, figures.idleByProcess);
+            figures.idleLevel = level.program;
+            figures.wineIdleLevel = level.wine;
+            figures.idleLevelFrames = level.frames;
+        } else {
+            figures.note = "H on the menu showed nothing new: no level to measure in this build";
+        }
+    }
+
+    const bench::WineSplit split = processesOf(subject.options, game.pid());
+    figures.peakRssMb = summedPeaksMb(split.program);
+    if (subject.options.underWine) {
+        figures.winePeakRssMb = summedPeaksMb(split.wine);
+    }
+}
+
+Figures measureOnce(const Config& config, const Subject& subject) {
     Figures figures;
     const bool onWeston = subject.desktop == Desktop::WESTON;
     const bool underWine = subject.options.underWine;
@@ -429,8 +424,11 @@ Figures measure(const Config& config, const Subject& subject) {
     }
     GameRun game(onWeston ? nullptr : &display, options);
     if (!onWeston) {
-        watch.window = underWine ? findWindowByTitle(x, GAME_TITLE, Millis(30000))
-                                 : waitForMap(x, game.pid(), Millis(10000));
+        WindowMatch match = subject.window;
+        if (subject.byPid) {
+            match.pid = game.pid();
+        }
+        watch.window = findMatchingWindow(x, match, Millis(underWine ? 30000 : 10000));
         if (watch.window == NO_WINDOW) {
             figures.note = "no window appeared";
             return figures;
@@ -438,6 +436,11 @@ Figures measure(const Config& config, const Subject& subject) {
         figures.mappedMs = millisSince(game.startedAt(), Clock::now());
         watch.damage = XDamageCreate(x, watch.window, XDamageReportRawRectangles);
         focusWindow(x, watch.window);
+        // Keys go to the window under the pointer inside the focused one: for a program whose
+        // board is a child window of its own (xsok), that must be the board.
+        const Rect area = windowGeometry(x, watch.window);
+        XWarpPointer(x, None, watch.window, 0, 0, 0, 0, area.width / 2, area.height / 2);
+        XSync(x, False);
     }
     auto shownAt = Clock::now();
     bool shown = subject.firstScreen(x, watch.window);
@@ -455,55 +458,10 @@ Figures measure(const Config& config, const Subject& subject) {
     saveShot(config, watch, subject.name + "-first-screen");
 
     Picture picture = grab(x, watch.window);
-    std::vector<unsigned long> keys = subject.keys;
-    if (keys.empty()) {
-        keys = findArrowPair(watch, picture);
+    if (subject.takesKeys) {
+        measureKeys(config, subject, watch, picture, figures);
     }
-    // What changes meanwhile without a key (once play has begun) is left out of the comparison.
-    const auto watchEnd = Clock::now() + Millis(2500);
-    while (const auto area = watch.nextDamage(watchEnd)) {
-        watch.ignored.push_back(*area);
-    }
-    picture = grab(x, watch.window);
-    if (keys.empty()) {
-        figures.note = "no arrow key changed its picture";
-    } else {
-        measureLatency(config, watch, picture, keys, figures);
-    }
-
-    watch.drain(Millis(300));
-    const auto processes = [&] { return processesOf(subject.options, game.pid()); };
-    const auto counts = [&](pid_t pid) { return countsAsGame(subject.options, pid, game.pid()); };
-    figures.idleMenu =
-        idleCpu(config, processes, counts, watch, figures.idleMenuFrames, figures.idleByProcess);
-
-    if (subject.hasLevel) {
-        // H on row 1 enters the corridor; three steps right stand on level 1's marker.
-        tapKey(x, XK_h);
-        if (waitForChange(watch, picture, Millis(1000))) {
-            for (int step = 0; step < 3; ++step) {
-                watch.drain(Millis(150));
-                tapKey(x, XK_d);
-            }
-            watch.drain(Millis(1000));
-            saveShot(config, watch, subject.name + "-level");
-            figures.idleLevel = idleCpu(config, processes, counts, watch, figures.idleLevelFrames,
-                                        figures.idleByProcess);
-        } else {
-            figures.note = "H on the menu showed nothing new: no level to measure in this build";
-        }
-    }
-
-    figures.peakRssMb = peakRssMb(game.pid());
-    if (underWine) {
-        // The program's own process and the wine server that serves it.
-        figures.peakRssMb += peakRssMb(wineServerProcess());
-        figures.allWineRssMb = 0;
-        for (pid_t pid : wineProcesses()) {
-            const double peak = peakRssMb(pid);
-            figures.allWineRssMb += std::isnan(peak) ? 0 : peak;
-        }
-    }
+    measureIdleAndMemory(config, subject, game, watch, picture, figures);
     if (onWeston) {
         game.sendSignal(SIGTERM);
         game.waitExit();
@@ -512,47 +470,22 @@ Figures measure(const Config& config, const Subject& subject) {
     return figures;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return NAN;
+// One program's figures; a desktop that would not start (weston on a loaded machine, say) costs
+// that program's figures alone, with the reason noted.
+Figures measure(const Config& config, const Subject& subject) {
+    try {
+        return measureOnce(config, subject);
+    } catch (const std::exception& error) {
+        Figures figures;
+        figures.note = error.what();
+        return figures;
     }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double worst(const std::vector<double>& values) {
-    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
-}
-
-std::string number(double value, int decimals) {
-    if (std::isnan(value)) {
-        return "-";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-// One figure of each subject (NAN where it was not measured), with the goal's verdict for both
-// editions of the game.
-// The game's editions and what they are compared with, in the columns of the table; the goals
-// are the game's, so only its editions are judged against them.
-const char* const COLUMNS[] = {"linux", "wayland", "wine", "cutemaze"};
-constexpr std::size_t EDITIONS = 3;
-
-void printRow(const char* label, const std::vector<double>& values, int decimals, double goal) {
-    std::printf("%-32s", label);
-    for (double value : values) {
-        std::printf(" %10s", number(value, decimals).c_str());
-    }
-    std::printf("   <= %-6s", number(goal, goal < 1 ? 1 : 0).c_str());
-    for (std::size_t edition = 0; edition < EDITIONS && edition < values.size(); ++edition) {
-        if (!std::isnan(values[edition])) {
-            std::printf(" %s %s", COLUMNS[edition], values[edition] <= goal ? "met" : "MISSED");
-        }
-    }
-    std::printf("\n");
+// Every program starts in a working directory of its own: a path from the command line is made
+// absolute first.
+std::string programPath(const std::string& value) {
+    return value == "none" ? "" : std::filesystem::absolute(value).string();
 }
 
 Config parse(int argc, char** argv) {
@@ -565,9 +498,13 @@ Config parse(int argc, char** argv) {
         } else if (option == "--idle-seconds") {
             config.idleSeconds = std::max(1, std::atoi(value.c_str()));
         } else if (option == "--windows") {
-            config.windows = value == "none" ? "" : value;
+            config.windows = programPath(value);
+        } else if (option == "--idle-window") {
+            config.idleWindow = programPath(value);
         } else if (option == "--cutemaze") {
-            config.cutemaze = value == "none" ? "" : value;
+            config.cutemaze = programPath(value);
+        } else if (option == "--xsok") {
+            config.xsok = programPath(value);
         } else if (option == "--wayland") {
             config.wayland = value != "no";
         } else if (option == "--shots") {
@@ -580,6 +517,181 @@ Config parse(int argc, char** argv) {
     return config;
 }
 
+bool runnable(const std::string& path, int mode) {
+    return !path.empty() && access(path.c_str(), mode) == 0;
+}
+
+// A peer in a home of its own, so that its saved state and settings of earlier runs play no
+// part; nullopt where it is not installed.
+std::optional<Figures> measurePeer(const Config& config, const std::string& name,
+                                   const std::string& binary, const WindowMatch& window,
+                                   const std::vector<unsigned long>& keys) {
+    if (!runnable(binary, X_OK)) {
+        return std::nullopt;
+    }
+    std::string home = (std::filesystem::temp_directory_path() / (name + "-home-XXXXXX"));
+    if (!mkdtemp(home.data())) {
+        return std::nullopt;
+    }
+    Subject peer{name, Desktop::BARE_X, {}, somethingPainted, keys, false, window, true};
+    peer.options.binary = binary;
+    peer.options.underWine = false;
+    peer.options.environment = {{"HOME", home},
+                                {"XDG_CONFIG_HOME", home + "/.config"},
+                                {"XDG_DATA_HOME", home + "/.local/share"},
+                                {"QT_QPA_PLATFORM", "xcb"}};
+    std::fprintf(stderr, "measuring %s...\n", name.c_str());
+    Figures figures = measure(config, peer);
+    // Its one screen is a maze or a puzzle: its idle figure stands for both of ours.
+    figures.idleLevel = figures.idleMenu;
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return figures;
+}
+
+// The Windows edition, then the idle Win32 program, in one prefix whose server and services
+// are up before either starts.
+void measureUnderWine(const Config& config, const std::string& freshFile,
+                      std::optional<Figures>& game, std::optional<Figures>& idle) {
+    std::fprintf(stderr, "making a wine prefix...\n");
+    if (!keepWineServerUp()) {
+        game = Figures{};
+        game->note = "the wine server did not start";
+        return;
+    }
+    // Wine takes the focus only from a window manager; it gives its windows the process id of a
+    // loader of its own, so they are found by their titles.
+    Subject exe{"warrens-windows",       Desktop::OPENBOX, {}, menuShown, {XK_s, XK_w}, true,
+                {-1, "", "", GAME_TITLE}};
+    exe.options.ini = freshFile;
+    exe.options.binary = config.windows;
+    exe.options.underWine = true;
+    // The prefix's first program sets up wine's services: not the game's first start.
+    std::fprintf(stderr, "starting warrens.exe once...\n");
+    {
+        Session warmUp(exe.options, 1600, 1000, Desktop::OPENBOX);
+        waitForBox(warmUp, 500, 1);
+        warmUp.tap(XK_Escape);
+        warmUp.game.waitExit(Millis(10000));
+    }
+    std::fprintf(stderr, "measuring warrens.exe under wine...\n");
+    game = measure(config, exe);
+    if (!runnable(config.idleWindow, R_OK)) {
+        return;
+    }
+    Subject waiting{
+        "idle-window", Desktop::OPENBOX, {}, nullptr, {}, false, {-1, "", "", "idle window"}, false,
+        false};
+    // Its window's ground is the stock grey brush.
+    waiting.firstScreen = [](Display* x, Window window) {
+        return grab(x, window, Rect{10, 10, 1, 1}).at(10, 10) == rgb(128, 128, 128);
+    };
+    waiting.options.binary = config.idleWindow;
+    waiting.options.underWine = true;
+    std::fprintf(stderr, "measuring the idle Win32 program under wine...\n");
+    idle = measure(config, waiting);
+    idle->idleLevel = idle->idleMenu;
+    idle->wineIdleLevel = idle->wineIdleMenu;
+}
+
+// Every program this run measured; nullopt for one not measured.
+struct Run {
+    Figures ours;
+    std::optional<Figures> wayland;
+    std::optional<Figures> wine;
+    std::optional<Figures> idleWine;
+    std::optional<Figures> cutemaze;
+    std::optional<Figures> xsok;
+};
+
+Run measureAll(const Config& config) {
+    Run run;
+    const std::string freshFile = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
+    Subject warrens{"warrens", Desktop::BARE_X, {}, menuShown, {XK_s, XK_w}, true, {}, true};
+    warrens.options.ini = freshFile;
+    warrens.options.binary = WARRENS_LINUX_BINARY;
+    warrens.options.underWine = false;
+    std::fprintf(stderr, "measuring warrens...\n");
+    run.ours = measure(config, warrens);
+
+    if (config.wayland) {
+        Subject onWayland = warrens;
+        onWayland.name = "warrens-wayland";
+        onWayland.desktop = Desktop::WESTON;
+        onWayland.firstScreen = menuShownInOutput;
+        std::fprintf(stderr, "measuring warrens on Wayland (weston)...\n");
+        run.wayland = measure(config, onWayland);
+    }
+    if (runnable(config.windows, R_OK)) {
+        measureUnderWine(config, freshFile, run.wine, run.idleWine);
+    }
+    run.cutemaze = measurePeer(config, "cutemaze", config.cutemaze, {-1, "cutemaze", "", ""}, {});
+    // Its first level's man can step up and back; any other first step only says "Not
+    // possible", which the search for a pair of arrows would take for a move.
+    run.xsok = measurePeer(config, "xsok", config.xsok, {-1, "xsok", "", ""}, {XK_Up, XK_Down});
+    return run;
+}
+
+void printReport(const Config& config, const Run& run) {
+    const auto shown = [](const std::optional<Figures>& f) { return f ? &*f : nullptr; };
+    const std::vector<Column> columns = {
+        {"linux", "warrens on X11 (Xvfb, no window manager): its process", &run.ours},
+        {"wayland", "warrens on Wayland (weston 10, x11 backend, in Xvfb): its process",
+         shown(run.wayland)},
+        {"exe:game", "warrens.exe under wine (openbox): its own process alone", shown(run.wine)},
+        {"wine:game",
+         "wine beside warrens.exe: every other process of its prefix (wine server, services, "
+         "desktop)",
+         shown(run.wine), true},
+        {"exe:idle", "a Win32 program that only waits for messages, under wine: its process",
+         shown(run.idleWine)},
+        {"wine:idle", "wine beside that program, as wine:game: wine's own floor",
+         shown(run.idleWine), true},
+        {"cutemaze", "Debian's cutemaze (Qt 5): its process", shown(run.cutemaze)},
+        {"xsok", "Debian's xsok (Xlib; found by its class, it sets no _NET_WM_PID): its process",
+         shown(run.xsok)},
+    };
+    std::fflush(stderr);
+    std::printf(
+        "Key-to-screen: XTest key sent -> first damage after which the window's pixels "
+        "differ.\nIdle CPU: CPU time over %d s from each process's CPU clock (nanoseconds, every "
+        "thread), %% of one core.\nOn Wayland key-to-screen is an XTest key to weston's window -> "
+        "first damage of weston's X window\nafter which its pixels differ, so it holds weston's "
+        "own repaint cycle; the game's share is from the\nkey event's arrival at the game to the "
+        "commit of its next frame (libwayland's message log).\nPeak memory: VmHWM; of several "
+        "processes, their peaks added up (shared pages counted in each).\n\n",
+        config.idleSeconds);
+    printLegend(columns);
+    printTable(columns);
+    std::printf("\n");
+    printSummary("linux", run.ours);
+    if (run.wayland) {
+        printSummary("wayland", *run.wayland);
+        std::printf("wayland: %zu frames committed after a key.\n",
+                    run.wayland->clientLatencies.size());
+    }
+    if (run.wine) {
+        printSummary("wine", *run.wine);
+    } else {
+        std::printf("warrens.exe not measured (%s).\n",
+                    config.windows.empty() ? "skipped" : config.windows.c_str());
+    }
+    if (run.idleWine) {
+        printSummary("idle window", *run.idleWine);
+    }
+    for (const auto& [name, peer] :
+         {std::pair{"cutemaze", &run.cutemaze}, std::pair{"xsok", &run.xsok}}) {
+        if (*peer) {
+            printSummary(name, **peer);
+        } else {
+            std::printf("%s is not installed: no comparison (scripts/setup.sh --benchmark "
+                        "installs it).\n",
+                        name);
+        }
+    }
+    std::printf("The peers and the idle program have one screen: their idle figure is its.\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -587,140 +699,10 @@ int main(int argc, char** argv) {
     if (!config.shots.empty()) {
         std::filesystem::create_directories(config.shots);
     }
-
-    const std::string freshFile = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
-    Subject warrens{"warrens", Desktop::BARE_X, {}, menuShown, {XK_s, XK_w}, true};
-    warrens.options.ini = freshFile;
-    warrens.options.binary = WARRENS_LINUX_BINARY;
-    warrens.options.underWine = false;
-    std::fprintf(stderr, "measuring warrens...\n");
-    const Figures ours = measure(config, warrens);
-
-    Subject onWayland{"warrens-wayland", Desktop::WESTON, warrens.options,
-                      menuShownInOutput, {XK_s, XK_w},    true};
-    std::fprintf(stderr, "measuring warrens on Wayland (weston)...\n");
-    const Figures wayland = config.wayland ? measure(config, onWayland) : Figures{};
-
-    Figures wine;
-    const bool windows = !config.windows.empty() && access(config.windows.c_str(), R_OK) == 0;
-    if (windows) {
-        std::fprintf(stderr, "making a wine prefix...\n");
-        if (keepWineServerUp()) {
-            // Wine takes the focus only from a window manager.
-            Subject exe{"warrens-windows", Desktop::OPENBOX, {}, menuShown, {XK_s, XK_w}, true};
-            exe.options.ini = freshFile;
-            exe.options.binary = config.windows;
-            exe.options.underWine = true;
-            // The prefix's first program sets up wine's services: not the game's first start.
-            std::fprintf(stderr, "starting warrens.exe once...\n");
-            {
-                Session warmUp(exe.options, 1600, 1000, Desktop::OPENBOX);
-                waitForBox(warmUp, 500, 1);
-                warmUp.tap(XK_Escape);
-                warmUp.game.waitExit(Millis(10000));
-            }
-            std::fprintf(stderr, "measuring warrens.exe under wine...\n");
-            wine = measure(config, exe);
-        } else {
-            wine.note = "the wine server did not start";
-        }
-    }
-
-    Figures theirs;
-    const bool compare = !config.cutemaze.empty() && access(config.cutemaze.c_str(), X_OK) == 0;
-    if (compare) {
-        // A home of its own, so its saved state and settings of earlier runs play no part.
-        std::string home = (std::filesystem::temp_directory_path() / "cutemaze-home-XXXXXX");
-        if (mkdtemp(home.data())) {
-            Subject cutemaze{"cutemaze", Desktop::BARE_X, {}, somethingPainted, {}, false};
-            cutemaze.options.binary = config.cutemaze;
-            cutemaze.options.underWine = false;
-            cutemaze.options.environment = {{"HOME", home},
-                                            {"XDG_CONFIG_HOME", home + "/.config"},
-                                            {"XDG_DATA_HOME", home + "/.local/share"},
-                                            {"QT_QPA_PLATFORM", "xcb"}};
-            std::fprintf(stderr, "measuring cutemaze...\n");
-            theirs = measure(config, cutemaze);
-            // Its one screen is a maze: its idle figure stands for both of ours.
-            theirs.idleLevel = theirs.idleMenu;
-            std::error_code ignored;
-            std::filesystem::remove_all(home, ignored);
-        }
-    }
-
-    std::fflush(stderr);
-    std::printf(
-        "Key-to-screen: XTest key sent -> first damage after which the window's pixels "
-        "differ.\nIdle CPU: utime+stime over %d s, %% of one core (resolution %.2f "
-        "%%).\nOn Wayland (weston 10, x11 backend, pixman renderer, in Xvfb) key-to-screen is an "
-        "XTest key to\nweston's window -> first damage of weston's X window after which "
-        "its pixels differ, so it\nholds weston's own repaint cycle; the game's share is "
-        "from the key event's arrival at the\ngame to the commit of its next frame "
-        "(libwayland's message log).\nUnder wine, CPU and peak memory are the program's "
-        "process and the wine server's together.\n\n",
-        config.idleSeconds, 100.0 / sysconf(_SC_CLK_TCK) / config.idleSeconds);
-    std::printf("%-32s %10s %10s %10s %10s   %-9s\n", "", COLUMNS[0], COLUMNS[1], COLUMNS[2],
-                COLUMNS[3], "goal");
-    const auto row = [&](const char* label, const std::function<double(const Figures&)>& figure,
-                         int decimals, double goal) {
-        printRow(label,
-                 {figure(ours), config.wayland ? figure(wayland) : NAN,
-                  windows ? figure(wine) : NAN, compare ? figure(theirs) : NAN},
-                 decimals, goal);
-    };
-    row(
-        "key-to-screen median (ms)", [](const Figures& f) { return median(f.latencies); }, 2, 4);
-    row(
-        "key-to-screen worst (ms)", [](const Figures& f) { return worst(f.latencies); }, 2, 17);
-    printRow("Wayland game's share, median (ms)",
-             {NAN, config.wayland ? median(wayland.clientLatencies) : NAN, NAN, NAN}, 2, 4);
-    printRow("Wayland game's share, worst (ms)",
-             {NAN, config.wayland ? worst(wayland.clientLatencies) : NAN, NAN, NAN}, 2, 17);
-    row(
-        "idle CPU on the menu (%)", [](const Figures& f) { return f.idleMenu; }, 2, 0.2);
-    row(
-        "idle CPU on a level (%)", [](const Figures& f) { return f.idleLevel; }, 2, 0.2);
-    row(
-        "first frame after start (ms)", [](const Figures& f) { return f.firstFrameMs; }, 1, 80);
-    row(
-        "peak resident memory (MB)", [](const Figures& f) { return f.peakRssMb; }, 1, 30);
-    const auto summary = [](const char* name, const Figures& f) {
-        std::printf("%s: %zu taps changed the picture, %d did not; %d frames while idle on the "
-                    "menu, %d on the level; window mapped after %s ms.\n",
-                    name, f.latencies.size(), f.missedTaps, f.idleMenuFrames, f.idleLevelFrames,
-                    number(f.mappedMs, 1).c_str());
-        if (!f.note.empty()) {
-            std::printf("%s: %s\n", name, f.note.c_str());
-        }
-    };
-    std::printf("\n");
-    summary("linux", ours);
-    if (config.wayland) {
-        summary("wayland", wayland);
-        std::printf("wayland: %zu frames committed after a key.\n", wayland.clientLatencies.size());
-    }
-    if (windows) {
-        summary("wine", wine);
-        std::printf("wine: every process of the prefix (services and desktop included) peaked at "
-                    "%s MB together.\nwine: idle CPU by process, menu and level added up:",
-                    number(wine.allWineRssMb, 1).c_str());
-        for (const auto& [name, share] : wine.idleByProcess) {
-            std::printf(" %s %s %%;", name.c_str(), number(share, 2).c_str());
-        }
-        std::printf("\n");
-    } else {
-        std::printf("warrens.exe not measured (%s).\n",
-                    config.windows.empty() ? "skipped" : config.windows.c_str());
-    }
-    if (compare) {
-        summary("cutemaze", theirs);
-        std::printf("cutemaze has no menu: its idle figure is its maze's.\n");
-    } else {
-        std::printf("cutemaze is not installed (%s): no comparison.\n",
-                    config.cutemaze.empty() ? "skipped" : config.cutemaze.c_str());
-    }
-    return ours.latencies.empty() || (config.wayland && wayland.latencies.empty()) ||
-                   (windows && wine.latencies.empty())
+    const Run run = measureAll(config);
+    printReport(config, run);
+    return run.ours.latencies.empty() || (run.wayland && run.wayland->latencies.empty()) ||
+                   (run.wine && run.wine->latencies.empty())
                ? 1
                : 0;
 }
