@@ -18,6 +18,7 @@ const char FILE_NAME[] = "./warrens.ini";
 
 // A start's calls, as loadSettings makes them.
 void start() {
+    clearProfileLeftovers(FILE_NAME);
     for (const char* key : {"language", "random map", "bgm"}) {
         int value = readProfileInt(FILE_NAME, "Settings", key, 0);
         writeProfileString(FILE_NAME, "Settings", key,

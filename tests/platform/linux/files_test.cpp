@@ -134,6 +134,7 @@ class SettingsFileOnDisk : public testing::Test {
             if (chdir(folder.c_str()) != 0) {
                 _exit(121);
             }
+            clearProfileLeftovers("./warrens.ini");
             int value = readProfileInt("./warrens.ini", "Settings", "language", NOT_READ);
             bool written =
                 write && writeProfileString("./warrens.ini", "Settings", "language", "0");
