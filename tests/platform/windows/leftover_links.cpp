@@ -4,8 +4,9 @@
 //   name FILE    prints the name a leftover holding FILE's bytes would bear beside warrens.ini
 //   clear FILE   clears the leftovers beside the settings file FILE, as a start does
 //   replace FILE TEXT  replaces FILE's contents with TEXT; status 0 when it was written
-//   killed FILE MS  replaces FILE over and over with one of two contents until, after MS
-//                milliseconds, the process is ended as a kill would end it
+//   killed FILE MS [small]  replaces FILE over and over with one of two contents (of half a
+//                megabyte, or of a settings file's size) until, after MS milliseconds, the
+//                process is ended as a kill would end it
 // FILE is a Linux path, reached through wine's Z: drive.
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "replace") == 0) {
         return replaceWholeFile(windowsPath(argv[2]), argv[3]) ? 0 : 1;
     }
-    if (argc == 4 && std::strcmp(argv[1], "killed") == 0) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "killed") == 0) {
         static int delay = std::atoi(argv[3]);
         CreateThread(
             nullptr, 0,
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
             },
             nullptr, 0, nullptr);
         const std::string path = windowsPath(argv[2]);
-        // Large enough that a kill often falls inside a write.
-        const std::string contents[] = {std::string(1 << 19, 'a'), std::string(1 << 19, 'b')};
+        // Large enough that a kill often falls inside a write, unless asked otherwise.
+        const std::size_t size = argc == 5 ? 40 : 1 << 19;
+        const std::string contents[] = {std::string(size, 'a'), std::string(size, 'b')};
         for (unsigned i = 0;; ++i) {
             replaceWholeFile(path, contents[i % 2]);
         }

@@ -83,4 +83,37 @@ for delay in 30 50 70 90 110 130 150 170 190 210; do
     "${run[@]}" clear "$folder/game/warrens.ini"
     only_settings "after a kill at $delay ms"
 done
+
+# Without their server the prefix's programs, and the services wine started for them, wait for
+# it for ever: every process of this test's own prefix is ended.
+end_orphans_of() {
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1"; then
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    done
+}
+
+# The program ended together with the wine server, which is what deletes a file marked for
+# deletion: what is left, empty or whole, goes at the next start all the same.
+for delay in 1.0 1.3 1.6 2.0 2.5; do
+    "${run[@]}" killed "$folder/game/warrens.ini" 4000 small &
+    writer=$!
+    sleep $delay
+    WINEPREFIX=$2 /usr/lib/wine/wineserver -k9 2>/dev/null || true
+    end_orphans_of "$2"
+    kill -9 $writer 2>/dev/null || true
+    wait $writer 2>/dev/null || true
+    # Should it have started a server afresh in the meantime.
+    WINEPREFIX=$2 /usr/lib/wine/wineserver -k9 2>/dev/null || true
+    end_orphans_of "$2"
+    size=$(stat -c %s "$folder/game/warrens.ini")
+    letters=$(tr -s 'ab' <"$folder/game/warrens.ini" | wc -c)
+    [[ $size == 40 && $letters == 1 ]] || { echo "after the wine server ended at $delay s the file is not whole"; status=1; }
+    "${run[@]}" clear "$folder/game/warrens.ini"
+    only_settings "after the wine server ended at $delay s"
+done
 exit $status
