@@ -110,8 +110,15 @@ extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, cons
     if (lacks.hardLinks) {
         return refuse(EPERM);
     }
-    if ((flags & AT_EMPTY_PATH) != 0 && !linkByDescriptor) {
-        return refuse(ENOENT);
+    if ((flags & AT_EMPTY_PATH) != 0) {
+        if (!linkByDescriptor) {
+            return refuse(ENOENT);
+        }
+        // Whether the kernel lets this process link a descriptor varies with its version: the
+        // right is granted here through the stand-in's own /proc.
+        std::string self = "/proc/self/fd/" + std::to_string(fromDirectory);
+        return static_cast<int>(
+            syscall(SYS_linkat, AT_FDCWD, self.c_str(), toDirectory, to, AT_SYMLINK_FOLLOW));
     }
     if (lacks.proc && std::strncmp(from, "/proc/", 6) == 0) {
         return refuse(ENOENT);
