@@ -35,12 +35,12 @@ constexpr std::size_t LARGEST_READABLE_FILE = 1 << 20;
 std::optional<std::string> readWholeFile(const std::string& path);
 // Replaces the file's contents so that a crash or a full disk at any moment leaves either the
 // old contents or the new, and no temporary file that outlives the next clearStaleTemporaries
-// (but an empty one, where a kill falls in the instant a temporary file is given its name);
-// false, with the file untouched, when it cannot be written: it is no regular file, or the
-// program may not write to it.
+// (but one cut short part way by a kill the system did not clean up after); where no new file
+// can take its place, overwrites it in place. False, with the file untouched, when it cannot be
+// written: it is no regular file, or the program may not write to it.
 bool replaceWholeFile(const std::string& path, const std::string& contents);
 // Removes the temporary files that replacements of `path` cut short by a kill have left, known
-// as such by more than their names, and nothing else.
+// as such by the bytes their names were made for (temporary_name.h), and nothing else.
 void clearStaleTemporaries(const std::string& path);
 
 // Memory. Makes the pages of [start, start + length) present and writable at one go, instead

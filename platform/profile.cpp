@@ -1,14 +1,17 @@
 // The settings file's reader and writer: the line editing is the same on every system, only
 // reading and replacing the file are the front end's. A file is read as Windows' profile
-// functions read it: in 8-bit text or, after a byte-order mark, in UTF-16 of either byte order;
-// lines end in CR LF, LF or a CR alone; a value in one pair of matching quotes is what is
-// inside them. A change is written in the file's own encoding, line ends and quoting, and
-// touches nothing but the value it changes.
+// functions read it (GetPrivateProfileIntW, held against wine's on every rule below): in 8-bit
+// text or, after a byte-order mark, in UTF-16 of either byte order; lines end in CR LF, LF or a
+// CR alone; a value in one pair of matching quotes is what is inside them. The one rule of the
+// game's own: a number is decimal, so "0x1" reads as 0 where the profile functions read 1. A
+// change is written in the file's own encoding, line ends and quoting, and touches nothing but
+// the value it changes.
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/front_end.h"
 #include "platform/services.h"
@@ -23,8 +26,10 @@ const std::string_view UTF16_BE_MARK = "\xFE\xFF";
 // values the game writes are ASCII, which reads the same in both.
 template <typename Unit> using Text = std::basic_string_view<Unit>;
 
+// Blanks around names and values: a vertical tab, a form feed and the old end-of-file mark ^Z
+// are blanks to the profile functions too.
 template <typename Unit> bool isBlank(Unit c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
 }
 
 template <typename Unit> bool isLineEnd(Unit c) {
@@ -55,6 +60,15 @@ template <typename Unit> bool sameName(Text<Unit> a, std::string_view b) {
     return true;
 }
 
+// A name or value ends at its first NUL, as a C string does; blanks are trimmed before that.
+template <typename Unit> Text<Unit> beforeNul(Text<Unit> text) {
+    return text.substr(0, std::min(text.find(Unit(0)), text.size()));
+}
+
+template <typename Unit> Text<Unit> nameIn(Text<Unit> text) {
+    return beforeNul(trim(text));
+}
+
 // One line: where its text starts and ends, and where the next line starts (after its line end,
 // if it has one).
 struct Line {
@@ -75,30 +89,28 @@ template <typename Unit> Line lineAt(Text<Unit> text, size_t start) {
     return {start, end, next};
 }
 
-// The name inside "[name]", if the line is a section header.
+// The name inside "[name]", up to the line's last bracket, if the line is a section header.
 template <typename Unit> std::optional<Text<Unit>> sectionName(Text<Unit> line) {
     line = trim(line);
     if (line.size() < 2 || line.front() != '[') {
         return std::nullopt;
     }
-    size_t close = line.find(Unit(']'));
+    size_t close = line.rfind(Unit(']'));
     if (close == Text<Unit>::npos) {
         return std::nullopt;
     }
-    return trim(line.substr(1, close - 1));
-}
-
-template <typename Unit> bool isComment(Text<Unit> line) {
-    line = trim(line);
-    return !line.empty() && (line.front() == ';' || line.front() == '#');
+    return nameIn(line.substr(1, close - 1));
 }
 
 // Where a section stands: the end of its last line that is not blank (its header, if it has
-// none), and where its key, if asked for and present, has its value.
+// none), and where its key, if asked for and present, has its value. A line of a name alone,
+// without "=", is that key with no value, as it is to the profile functions, so it hides a
+// later line of the key.
 struct SectionPlace {
     Line lastFilled;
     std::optional<Line> keyLine;
     size_t valueStart = 0;
+    bool bare = false;
 };
 
 template <typename Unit>
@@ -126,11 +138,11 @@ std::optional<SectionPlace> findSection(Text<Unit> text, std::string_view sectio
         if (!trim(content).empty()) {
             place.lastFilled = line;
         }
-        size_t equals = content.find(Unit('='));
-        if (!place.keyLine && equals != Text<Unit>::npos && !isComment(content) &&
-            sameName(trim(content.substr(0, equals)), key)) {
+        size_t equals = std::min(content.find(Unit('=')), content.size());
+        if (!place.keyLine && sameName(nameIn(content.substr(0, equals)), key)) {
             place.keyLine = line;
-            place.valueStart = line.start + equals + 1;
+            place.bare = equals == content.size();
+            place.valueStart = line.start + std::min(equals + 1, content.size());
             while (place.valueStart < line.textEnd && isBlank(text[place.valueStart])) {
                 ++place.valueStart;
             }
@@ -149,18 +161,32 @@ template <typename Unit> std::optional<Unit> quoteOf(Text<Unit> value) {
     return std::nullopt;
 }
 
-// What a value says: blanks around it and one pair of matching quotes taken away.
+// The profile functions read at most this many units of a value into their buffer.
+constexpr size_t VALUE_UNITS_READ = 29;
+
+// What a value says, as the profile functions copy it out: blanks around it taken away, up to
+// its first NUL, one pair of matching quotes taken away and no more than they read of it (a
+// quoted value that fills their buffer loses its last unit along with the quote).
 template <typename Unit> Text<Unit> meaningOf(Text<Unit> value) {
-    value = trim(value);
-    if (quoteOf(value)) {
-        value = value.substr(1, value.size() - 2);
+    value = beforeNul(trim(value));
+    if (!quoteOf(value)) {
+        return value.substr(0, std::min(value.size(), VALUE_UNITS_READ));
     }
-    return value;
+    Text<Unit> inner = value.substr(1);
+    bool lastCut = inner.size() <= VALUE_UNITS_READ + 1;
+    inner = inner.substr(0, std::min(inner.size(), VALUE_UNITS_READ));
+    return lastCut && !inner.empty() ? inner.substr(0, inner.size() - 1) : inner;
 }
 
 // The decimal integer the value begins with, if it begins with one; what follows it is ignored.
+// Controls and blanks before it are skipped and a number past 32 bits wraps around, as the
+// profile functions have it.
 template <typename Unit> std::optional<int> numberIn(Text<Unit> value) {
-    value = trim(meaningOf(value));
+    value = meaningOf(value);
+    auto code = [](Unit c) { return static_cast<std::make_unsigned_t<Unit>>(c); };
+    while (!value.empty() && code(value.front()) <= ' ') {
+        value.remove_prefix(1);
+    }
     bool negative = false;
     if (!value.empty() && (value.front() == '-' || value.front() == '+')) {
         negative = value.front() == '-';
@@ -169,14 +195,14 @@ template <typename Unit> std::optional<int> numberIn(Text<Unit> value) {
     if (value.empty() || value.front() < '0' || value.front() > '9') {
         return std::nullopt;
     }
-    long long number = 0;
+    std::uint32_t number = 0;
     for (Unit c : value) {
         if (c < '0' || c > '9') {
             break;
         }
-        number = std::min<long long>(number * 10 + (c - '0'), INT_MAX);
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    return static_cast<int>(negative ? -number : number);
+    return static_cast<int>(negative ? 0u - number : number);
 }
 
 template <typename Unit> std::basic_string<Unit> unitsOf(std::string_view ascii) {
@@ -203,7 +229,7 @@ int readInt(Text<Unit> text, std::string_view section, std::string_view key, int
         return fallback;
     }
     Text<Unit> value = text.substr(place->valueStart, place->keyLine->textEnd - place->valueStart);
-    if (trim(meaningOf(value)).empty()) {
+    if (meaningOf(value).empty()) {
         return fallback;
     }
     return numberIn(value).value_or(0);
@@ -244,6 +270,9 @@ std::basic_string<Unit> withKey(Text<Unit> text, std::string_view section, std::
     std::basic_string<Unit> replacement = unitsOf<Unit>(value);
     if (auto quote = quoteOf(trim(old))) {
         replacement = *quote + replacement + *quote;
+    }
+    if (place->bare) {
+        replacement.insert(0, 1, Unit('='));
     }
     return result.replace(place->valueStart, valueEnd - place->valueStart, replacement);
 }
@@ -297,10 +326,12 @@ std::string encode(const Decoded& file, const std::u16string& units) {
 
 } // namespace
 
+void clearProfileLeftovers(const std::string& path) {
+    clearStaleTemporaries(path);
+}
+
 int readProfileInt(const std::string& path, std::string_view section, std::string_view key,
                    int fallback) {
-    // The settings are read at start-up only: the time to clear what a killed run left behind.
-    clearStaleTemporaries(path);
     Decoded file = decode(readWholeFile(path).value_or(""));
     return file.wide ? readInt(std::u16string_view(file.units), section, key, fallback)
                      : readInt(std::string_view(file.narrow), section, key, fallback);

@@ -40,6 +40,9 @@ int nextRandom();
 // The settings file, read and written the way initialisation files always have been: "[section]"
 // lines and "key=value" lines, section and key names matched without regard to case.
 
+// Clears what replacements of the file cut short by a kill have left beside it: once, at the
+// start, before it is read.
+void clearProfileLeftovers(const std::string& path);
 // The key's value as a leading decimal integer, or `fallback` when the file, the section, the
 // key or a number is missing.
 int readProfileInt(const std::string& path, std::string_view section, std::string_view key,

@@ -23,6 +23,8 @@ int readSetting(const char* key, int largest) {
 } // namespace
 
 void loadSettings() {
+    // A start is the time to clear what a killed run left behind, and one look is enough.
+    clearProfileLeftovers(SETTINGS_FILE);
     languageIndex = readSetting("language", 1);
     saveSetting("language", languageIndex);
     mapSizeIndex = readSetting("random map", 5);

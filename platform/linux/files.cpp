@@ -2,28 +2,31 @@
 // front end keeps as well, are given where they are applied.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "platform/front_end.h"
+#include "platform/temporary_name.h"
 
 const char NEW_FILE_LINE_END[] = "\n";
 
 namespace {
 
-// A temporary file beside "name" is called "." + name + "." + its own inode number + ".tmp".
-// The name alone proves nothing, since anyone may name a file so; a file that bears the number
-// of its own inode, is ours and has no other name can only have been made that way, so the
-// clean-up removes exactly those and never a file of the player's that merely looks alike.
-const std::string_view TEMPORARY_END = ".tmp";
+// A temporary file beside "name" is called "." + name + "." + its suffix (temporary_name.h).
+std::string temporaryHead(const std::string& name) {
+    return "." + name + ".";
+}
 
 struct Place {
     std::string directory;
@@ -52,41 +55,15 @@ std::optional<Place> placeOf(const std::string& path) {
     return Place{slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
 }
 
-std::string temporaryName(const std::string& name, ino_t inode) {
-    return "." + name + "." + std::to_string(inode) + std::string(TEMPORARY_END);
-}
-
-// Whether `entry` is of the temporary pattern for `name`, before anything is asked of the disk.
-bool looksTemporary(std::string_view entry, std::string_view name) {
-    size_t head = name.size() + 2;
-    if (entry.size() <= head + TEMPORARY_END.size() || entry[0] != '.' ||
-        entry.substr(1, name.size()) != name || entry[head - 1] != '.' ||
-        !entry.ends_with(TEMPORARY_END)) {
-        return false;
+std::uint64_t nonce() {
+    std::uint64_t noise = 0;
+    if (getrandom(&noise, sizeof noise, GRND_NONBLOCK) != sizeof noise) {
+        static std::uint64_t count = 0;
+        noise = (static_cast<std::uint64_t>(std::time(nullptr)) << 32 ^
+                 static_cast<std::uint64_t>(getpid()) << 12 ^ ++count) *
+                0x9E3779B97F4A7C15u;
     }
-    std::string_view number = entry.substr(head, entry.size() - head - TEMPORARY_END.size());
-    return number.find_first_not_of("0123456789") == std::string_view::npos && number[0] != '0';
-}
-
-// A provisional name for a named temporary file, used only until its inode is known.
-std::string provisionalName(const std::string& name) {
-    constexpr std::string_view LETTERS =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char noise[6];
-    if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != sizeof noise) {
-        unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) ^
-                             static_cast<unsigned long>(getpid()) << 16 ^
-                             reinterpret_cast<unsigned long>(&noise);
-        for (unsigned char& c : noise) {
-            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-            c = static_cast<unsigned char>(seed >> 56);
-        }
-    }
-    std::string result = "." + name + ".new-";
-    for (unsigned char c : noise) {
-        result += LETTERS[c % LETTERS.size()];
-    }
-    return result;
+    return noise;
 }
 
 bool writeAll(int fd, const std::string& contents, off_t at) {
@@ -97,6 +74,7 @@ bool writeAll(int fd, const std::string& contents, off_t at) {
             continue;
         }
         if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -104,13 +82,14 @@ bool writeAll(int fd, const std::string& contents, off_t at) {
     return true;
 }
 
-// Rule: where the file must keep its inode (hard links) or no new file can be made beside it,
-// it is overwritten in place. Space is reserved first, so a full disk stops the write before a
-// byte has changed; the new bytes go over the old in one write and only then is the file cut
-// to its new length, so it is never empty or short at any moment. A settings change keeps the
-// length, and a write of a few bytes lands whole or not at all when the program is killed; a
-// power cut in that instant may mix old and new bytes, the one risk a file that must stay
-// itself cannot avoid.
+// Rule: where the file must keep its inode (hard links), no new file can be made or named
+// beside it, or what only the file itself carries (owner, mode, extended attributes) cannot be
+// given to a new one, it is overwritten in place, as the profile functions write it. Space is
+// reserved first, so a full disk stops the write before a byte has changed; the new bytes go
+// over the old in one write and only then is the file cut to its new length, so it is never
+// empty or short at any moment. A settings change keeps the length, and a write of a few bytes
+// lands whole or not at all when the program is killed; a power cut in that instant may mix old
+// and new bytes, the one risk a file that must stay itself cannot avoid.
 bool writeInPlace(int fd, const std::string& contents) {
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
@@ -120,145 +99,159 @@ bool writeInPlace(int fd, const std::string& contents) {
            fsync(fd) == 0;
 }
 
+// FAILED: nothing more is worth trying (the disk is full or failing); NOT_HERE: the file may
+// still be written in place.
 enum class Replaced { DONE, FAILED, NOT_HERE };
 
-Replaced refusal() {
-    return errno == EACCES || errno == EPERM ? Replaced::NOT_HERE : Replaced::FAILED;
+Replaced outcomeOf(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EIO ? Replaced::FAILED
+                                                              : Replaced::NOT_HERE;
 }
 
-// Renames `from` to `to` unless `to` exists.
-bool renameAfresh(int directory, const char* from, const char* to) {
-    if (renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) {
-        return true;
+// The extended attributes of `from` (ACLs, labels, the player's own) given to `to`: false when
+// one cannot be, so that the file is written in place and keeps them all.
+bool copyAttributes(int from, int to) {
+    ssize_t size = flistxattr(from, nullptr, 0);
+    if (size < 0) {
+        return errno == ENOTSUP || errno == ENOSYS;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    std::vector<char> names(static_cast<size_t>(size));
+    size = flistxattr(from, names.data(), names.size());
+    if (size < 0) {
         return false;
     }
-    // A file system that cannot refuse to replace: the name is looked for first. Nothing
-    // should bear it, as it names an inode that is ours.
-    struct stat found;
-    if (fstatat(directory, to, &found, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-        errno = EEXIST;
-        return false;
-    }
-    return renameat(directory, from, directory, to) == 0;
-}
-
-// A named temporary file, for file systems without unnamed ones; -1 with errno set on failure.
-// It is made under a provisional name and at once given the temporary name of its inode: a kill
-// in that instant leaves an empty file that the clean-up cannot tell from the player's, and
-// keeps.
-int createNamed(int directory, const std::string& name, mode_t mode, std::string* temporary) {
-    temporary->clear();
-    for (int tries = 0; tries < 100; ++tries) {
-        std::string provisional = provisionalName(name);
-        int fd = openat(directory, provisional.c_str(),
-                        O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno == EEXIST) {
-            continue;
+    for (const char* name = names.data(); name < names.data() + size;
+         name += std::string_view(name).size() + 1) {
+        ssize_t length = fgetxattr(from, name, nullptr, 0);
+        std::vector<char> value(static_cast<size_t>(std::max<ssize_t>(length, 0)));
+        if (length < 0 || fgetxattr(from, name, value.data(), value.size()) != length ||
+            fsetxattr(to, name, value.data(), value.size(), 0) != 0) {
+            return false;
         }
-        if (fd < 0) {
-            return -1;
-        }
-        struct stat made;
-        if (fstat(fd, &made) == 0) {
-            std::string named = temporaryName(name, made.st_ino);
-            if (renameAfresh(directory, provisional.c_str(), named.c_str())) {
-                *temporary = named;
-                return fd;
-            }
-        }
-        int error = errno;
-        unlinkat(directory, provisional.c_str(), 0);
-        close(fd);
-        errno = error;
-        return -1;
     }
-    return -1;
-}
-
-// Gives the complete unnamed file `fd` the temporary name of its inode beside the file.
-bool linkUnnamed(int fd, int directory, const std::string& name, std::string* temporary) {
-    struct stat made;
-    if (fstat(fd, &made) != 0) {
-        return false;
-    }
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
-    std::string named = temporaryName(name, made.st_ino);
-    if (linkat(AT_FDCWD, self.c_str(), directory, named.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        return false;
-    }
-    *temporary = named;
     return true;
 }
 
-// Owner, group and mode of the replaced file (or the new file's own, for none), the contents,
-// and all of it on disk.
-Replaced fill(int fd, const struct stat* old, const std::string& contents) {
-    // Rule: a replaced file keeps its owner, group and mode. Root writing another user's file
-    // hands the new file over; where that is not allowed (a group member's write), the file is
-    // written in place rather than taken over.
-    if (old != nullptr) {
-        struct stat now;
-        if (fstat(fd, &now) != 0) {
-            return Replaced::FAILED;
-        }
-        if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
-            fchown(fd, old->st_uid, old->st_gid) != 0) {
-            return errno == EPERM ? Replaced::NOT_HERE : Replaced::FAILED;
-        }
-        if (fchmod(fd, old->st_mode & 07777) != 0) {
-            return Replaced::FAILED;
-        }
+// Rule: a replaced file keeps its owner, group, extended attributes and mode. Root writing
+// another user's file hands the new file over; where that is not allowed (a group member's
+// write), or the file system keeps no such thing for a new file, the file is written in place
+// rather than changed. A file system that refuses a mode it already has (FAT through FUSE) is
+// taken at its word. `old` is the replaced file open as `oldFd`.
+Replaced keepMetadata(int fd, int oldFd, const struct stat& old) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) {
+        return Replaced::FAILED;
     }
-    return writeAll(fd, contents, 0) && fsync(fd) == 0 ? Replaced::DONE : Replaced::FAILED;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return Replaced::NOT_HERE;
+    }
+    if (!copyAttributes(oldFd, fd)) {
+        return Replaced::NOT_HERE;
+    }
+    if (fchmod(fd, old.st_mode & 07777) != 0 &&
+        (fstat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777))) {
+        return Replaced::NOT_HERE;
+    }
+    return Replaced::DONE;
+}
+
+// Names the complete unnamed file `fd` `temporary`: through its descriptor where the system
+// allows it, else through /proc; false where neither can (no /proc, no hard links).
+bool linkUnnamed(int fd, int directory, const std::string& temporary) {
+    if (linkat(fd, "", directory, temporary.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), directory, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A new temporary file for `contents` beside `name`, locked for as long as it is open: the mark
+// of a live writer, which the clean-up of another instance leaves alone. Unnamed (O_TMPFILE)
+// where it can be, to be named once complete; else created under its name. -1, with errno
+// set, when none can be made.
+int createTemporary(int directory, const std::string& temporary, mode_t mode, bool unnamed) {
+    for (int tries = 0; tries < 10; ++tries) {
+        int fd = unnamed ? openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
+                         : openat(directory, temporary.c_str(),
+                                  O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            return -1;
+        }
+        // Where locks are not kept at all, nothing is lost but the mark.
+        flock(fd, LOCK_EX);
+        // A named file cleared as a leftover in the instant before its lock is made afresh.
+        struct stat made;
+        if (unnamed || (fstat(fd, &made) == 0 && made.st_nlink > 0)) {
+            return fd;
+        }
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 // Rule: a replacement is atomic and leaves nothing behind. The new file is written unnamed
-// (O_TMPFILE), given a fresh temporary name only once it is complete and on disk, and renamed
-// over the file: a kill at any moment leaves the old file or the new, and at most, for the
-// instant between the link and the rename, a complete temporary file that the next start
-// clears. Where the file system has no unnamed files, a named one is written instead, cleared
-// likewise. `old` is the file replaced, or null for a new file.
-Replaced replaceBeside(int directory, const std::string& name, const struct stat* old,
+// (O_TMPFILE), named only once it is complete and on disk, and renamed over the file: a kill at
+// any moment leaves the old file or the new, and at most, for the instant between the link and
+// the rename, a complete temporary file that the next start clears. Where the file system has
+// no unnamed files or they cannot be named, a named one is written instead, cleared likewise
+// when complete or empty. `old` is the file replaced, open as `oldFd`, or null for a new file.
+Replaced replaceBeside(int directory, const std::string& name, int oldFd, const struct stat* old,
                        const std::string& contents) {
     // A new file gets the mode the umask and the folder's defaults give; a replaced one starts
     // private and gets the old file's mode once it has the old file's owner.
     mode_t mode = old == nullptr ? 0666 : 0600;
-    std::string temporary;
-    int fd = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    bool unnamed = fd >= 0;
-    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        fd = createNamed(directory, name, mode, &temporary);
-    }
-    if (fd < 0) {
-        return refusal();
-    }
-    Replaced result = fill(fd, old, contents);
-    if (result == Replaced::DONE && unnamed && !linkUnnamed(fd, directory, name, &temporary)) {
-        result = Replaced::FAILED;
-    }
-    close(fd);
-    if (result == Replaced::DONE &&
-        renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
-        result = refusal();
-    }
-    if (result != Replaced::DONE) {
-        if (!temporary.empty()) {
+    Replaced result = Replaced::NOT_HERE;
+    for (bool unnamed : {true, false}) {
+        std::string temporary = temporaryHead(name) + temporarySuffix(nonce(), contents);
+        int fd = createTemporary(directory, temporary, mode, unnamed);
+        if (fd < 0) {
+            bool absent = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+            result = outcomeOf(errno);
+            if (unnamed && absent) {
+                continue;
+            }
+            return result;
+        }
+        result = old == nullptr ? Replaced::DONE : keepMetadata(fd, oldFd, *old);
+        if (result == Replaced::DONE && !(writeAll(fd, contents, 0) && fsync(fd) == 0)) {
+            result = outcomeOf(errno);
+        }
+        bool named = !unnamed;
+        bool unlinkable = false;
+        if (result == Replaced::DONE && unnamed) {
+            named = linkUnnamed(fd, directory, temporary);
+            unlinkable = !named;
+            result = named ? result : outcomeOf(errno);
+        }
+        // Renamed while still locked, so no other instance takes it for a leftover.
+        if (result == Replaced::DONE &&
+            renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
+            result = outcomeOf(errno);
+        }
+        if (result != Replaced::DONE && named) {
             unlinkat(directory, temporary.c_str(), 0);
         }
-        return result;
+        close(fd);
+        if (result == Replaced::DONE) {
+            // The rename is on disk only once the folder is.
+            fsync(directory);
+            return result;
+        }
+        // An unnamed file that could not be named is made once more as a named one.
+        if (!unlinkable || result == Replaced::FAILED) {
+            return result;
+        }
     }
-    // The rename is on disk only once the folder is.
-    fsync(directory);
-    return Replaced::DONE;
+    return result;
 }
 
 bool replaceIn(int directory, const std::string& name, const std::string& contents) {
     struct stat old;
     if (fstatat(directory, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT &&
-               replaceBeside(directory, name, nullptr, contents) == Replaced::DONE;
+               replaceBeside(directory, name, -1, nullptr, contents) == Replaced::DONE;
     }
     // Rule: only a regular file is ever written.
     if (!S_ISREG(old.st_mode)) {
@@ -276,11 +269,10 @@ bool replaceIn(int directory, const std::string& name, const std::string& conten
     bool written = false;
     if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_ino == old.st_ino &&
         opened.st_dev == old.st_dev) {
-        // Rule: a file with more than one name stays one file with all of them; one that cannot
-        // be replaced in its folder (no new file can be made there, or it would change hands)
-        // is overwritten in place.
-        Replaced replaced = opened.st_nlink > 1 ? Replaced::NOT_HERE
-                                                : replaceBeside(directory, name, &opened, contents);
+        // Rule: a file with more than one name stays one file with all of them.
+        Replaced replaced = opened.st_nlink > 1
+                                ? Replaced::NOT_HERE
+                                : replaceBeside(directory, name, fd, &opened, contents);
         written = replaced == Replaced::DONE ||
                   (replaced == Replaced::NOT_HERE && writeInPlace(fd, contents));
     }
@@ -309,64 +301,39 @@ bool replaceWholeFile(const std::string& path, const std::string& contents) {
     return written;
 }
 
-// Rule: only a regular file of at most LARGEST_READABLE_FILE bytes is read. Anything else that
-// bears the name (a link to a device, a pipe, a folder, a link to nowhere, a huge file) reads as
-// a file that cannot be read, so the defaults hold and it is never written. Nothing is opened
-// before it is known to be a regular file, since merely opening some devices acts on them, and
-// the open does not wait, so a pipe swapped in meanwhile cannot block the start.
-std::optional<std::string> readWholeFile(const std::string& path) {
-    struct stat named;
-    if (stat(path.c_str(), &named) != 0) {
-        struct stat link;
-        bool missing = errno == ENOENT && lstat(path.c_str(), &link) != 0 && errno == ENOENT;
-        return missing ? std::optional<std::string>("") : std::nullopt;
-    }
-    constexpr off_t LIMIT = static_cast<off_t>(LARGEST_READABLE_FILE);
-    if (!S_ISREG(named.st_mode) || named.st_size > LIMIT) {
-        return std::nullopt;
-    }
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+// Removes the entry `entry` of `directory`, named with `suffix`, if it is what an interrupted
+// replacement left: a regular file of the program's own user with no other name, whose bytes
+// are those its name was made for (or none), and which no live writer holds locked. It is
+// removed while locked, so a writer that made it in the instant before is told by its lock.
+void clearIfLeftover(int directory, const char* entry, std::string_view suffix) {
+    int fd = openat(directory, entry, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
+        return;
     }
-    struct stat opened;
-    std::optional<std::string> contents;
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size <= LIMIT) {
-        // Room for one byte more than the file holds shows one that grew meanwhile; it may
-        // grow up to one byte past the limit, which marks it as too large.
-        std::string bytes(static_cast<size_t>(opened.st_size) + 1, '\0');
-        size_t got = 0;
-        bool failed = false;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (bytes.size() > LARGEST_READABLE_FILE) {
-                    break;
-                }
-                bytes.resize(std::min(2 * bytes.size(), LARGEST_READABLE_FILE + 1));
-            }
-            ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        if (!failed && got <= LARGEST_READABLE_FILE) {
-            bytes.resize(got);
-            contents = std::move(bytes);
+    struct stat found;
+    struct stat named;
+    if (fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && found.st_uid == geteuid() &&
+        found.st_nlink == 1 && found.st_size <= static_cast<off_t>(LARGEST_READABLE_FILE) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::string bytes(static_cast<size_t>(found.st_size), '\0');
+        if (pread(fd, bytes.data(), bytes.size(), 0) == found.st_size &&
+            temporaryHolds(suffix, bytes) &&
+            // Still the file checked, under the name about to be removed.
+            fstatat(directory, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == found.st_ino && named.st_dev == found.st_dev) {
+            unlinkat(directory, entry, 0);
         }
     }
     close(fd);
-    return contents;
 }
 
+} // namespace
+
 // Rule: what an interrupted replacement left beside the file is removed at the next start, and
-// nothing else: only a regular file of the program's own user, with no other name, that bears
-// the temporary name of its own inode. unlinkat removes the entry itself and never follows a
-// link.
+// nothing else (see clearIfLeftover). unlinkat removes the entry itself and never follows a link. A
+// folder that may not be listed keeps them, as nothing names them there.
 void clearStaleTemporaries(const std::string& path) {
     auto place = placeOf(path);
     if (!place) {
@@ -381,13 +348,11 @@ void clearStaleTemporaries(const std::string& path) {
         close(directory);
         return;
     }
+    const std::string head = temporaryHead(place->name);
     while (const dirent* entry = readdir(entries)) {
-        struct stat found;
-        if (looksTemporary(entry->d_name, place->name) &&
-            fstatat(directory, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(found.st_mode) && found.st_uid == geteuid() && found.st_nlink == 1 &&
-            entry->d_name == temporaryName(place->name, found.st_ino)) {
-            unlinkat(directory, entry->d_name, 0);
+        std::string_view found = entry->d_name;
+        if (found.starts_with(head) && looksLikeTemporarySuffix(found.substr(head.size()))) {
+            clearIfLeftover(directory, entry->d_name, found.substr(head.size()));
         }
     }
     closedir(entries);

@@ -1,8 +1,11 @@
-// Reading and atomically replacing a file with Win32 calls.
+// Reading and atomically replacing a file with Win32 calls. The rules are the Linux front end's
+// where Windows allows them.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "platform/front_end.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win32.h"
 
@@ -59,18 +62,24 @@ std::wstring folderOf(const std::wstring& path) {
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
 }
 
-// A temporary file is named "~<name>.<volume>-<file>.tmp" beside the file it replaces, after
-// the serial number of its volume and its own file index. The name alone proves nothing, as
-// anyone may name a file so; the clean-up removes only a file whose name is that of its own
-// identity (see isLeftover), and never one of the player's that merely looks alike.
+// A temporary file is named "~<name>.<suffix>" beside the file it replaces (temporary_name.h):
+// a leftover proves itself by its bytes, never by a volume serial or file index, which some
+// file systems give as zero or afresh at each mount.
 std::wstring temporaryStem(const std::wstring& path) {
-    return folderOf(path) + L"~" + path.substr(folderOf(path).size());
+    return folderOf(path) + L"~" + path.substr(folderOf(path).size()) + L".";
 }
 
-std::wstring temporaryName(const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& file) {
-    const std::uint64_t index = (std::uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
-    return temporaryStem(path) + L"." + std::to_wstring(file.dwVolumeSerialNumber) + L"-" +
-           std::to_wstring(index) + L".tmp";
+std::uint64_t nonce() {
+    static std::uint64_t count = 0;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    std::uint64_t value = static_cast<std::uint64_t>(now.QuadPart) ^
+                          std::uint64_t{GetCurrentProcessId()} << 40 ^ ++count << 20 ^
+                          GetTickCount64();
+    // splitmix64's finish, so that neighbouring values share no digits.
+    value = (value ^ value >> 30) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ value >> 27) * 0x94D049BB133111EBu;
+    return value ^ value >> 31;
 }
 
 bool setDeletePending(HANDLE file, bool pending) {
@@ -80,81 +89,109 @@ bool setDeletePending(HANDLE file, bool pending) {
                                       sizeof disposition) != 0;
 }
 
-// Opens the file for writing, marked for deletion.
-Handle openDoomed(const std::wstring& name, DWORD sharing) {
-    Handle file;
-    file.value = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, sharing, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.value != INVALID_HANDLE_VALUE && !setDeletePending(file.value, true)) {
-        CloseHandle(file.value);
-        file.value = INVALID_HANDLE_VALUE;
-    }
-    return file;
+// Renames the file open as `file` to the full path `to`, through its handle, so that no other
+// program can take it away meanwhile.
+bool renameOpen(HANDLE file, const std::wstring& to, bool replace) {
+    std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::copy(to.begin(), to.end(), rename->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size())) != 0;
 }
 
-// A new file under a provisional name beside `path`, and its identity.
-Handle createProvisional(const std::wstring& path, DWORD flags, std::wstring& provisional,
-                         BY_HANDLE_FILE_INFORMATION& information) {
-    Handle file;
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        provisional = temporaryStem(path) + L".new-" + std::to_wstring(GetCurrentProcessId()) +
-                      L"-" + std::to_wstring(GetTickCount() + attempt);
-        file.value = CreateFileW(provisional.c_str(), GENERIC_WRITE | DELETE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-        if (file.value != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            break;
-        }
-    }
-    if (file.value != INVALID_HANDLE_VALUE &&
-        GetFileInformationByHandle(file.value, &information) == 0) {
-        return Handle{};
-    }
-    return file;
+std::wstring fullPath(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size == 0 ? 0 : GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    full.resize(length < size ? length : 0);
+    return full;
 }
 
-// A new, empty file beside `path`, already bearing its temporary name and marked for deletion,
-// so that the system removes it should the program die before it is complete. Its identity is
-// known only once it exists, so it is made under a provisional name first, one the system
-// deletes when the handle closes, and given its temporary name as a second link: a kill at any
-// moment leaves nothing or a file the clean-up knows. Where the file system has no links, a
-// file is renamed instead, while no handle holds it so that no sharing rule stands in the way,
-// and a kill in that instant leaves an empty file that nothing tells from the player's, and
-// that stays.
-Handle createTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
-    std::wstring provisional;
-    BY_HANDLE_FILE_INFORMATION information{};
-    {
-        Handle transient =
-            createProvisional(path, FILE_FLAG_DELETE_ON_CLOSE, provisional, information);
-        if (transient.value == INVALID_HANDLE_VALUE) {
-            return Handle{};
-        }
-        temporary = temporaryName(path, information);
-        if (CreateHardLinkW(temporary.c_str(), provisional.c_str(), nullptr) != 0) {
-            Handle file = openDoomed(temporary, FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-            if (file.value == INVALID_HANDLE_VALUE) {
-                DeleteFileW(temporary.c_str());
-            }
-            return file;
-        }
+// DONE; NOT_HERE, where the file may still be written in place (the folder is closed to new
+// files, or the file system cannot rename so); FAILED.
+enum class Replaced { DONE, FAILED, NOT_HERE };
+
+Replaced outcomeOf(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
+                   error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER
+               ? Replaced::NOT_HERE
+               : Replaced::FAILED;
+}
+
+// Whether a new file may take the name: nothing is there, not even what wine cannot show, a
+// symbolic link to nothing, which Windows' own rename would replace. Asking to create the
+// file is the one question wine answers truly; the file so made is gone when it is closed.
+bool nameIsFree(const std::wstring& target) {
+    Handle probe;
+    probe.value = CreateFileW(
+        target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return probe.value != INVALID_HANDLE_VALUE;
+}
+
+// A new file beside the old one, renamed over it: a crash or a full disk at any moment leaves
+// either the old file or the new. It is made under its temporary name, held open without
+// letting anyone else delete it (the mark of a live writer, which another instance's clean-up
+// leaves alone), and marked for deletion until it is complete and on disk, so that the system
+// removes it should the program die before; a leftover of the instant before the rename, or of
+// a crash of the system that should have deleted it, is cleared at the next start.
+Replaced replaceBeside(const std::wstring& target, const std::string& contents, bool existing) {
+    const std::wstring full = fullPath(target);
+    if (full.empty()) {
+        return Replaced::FAILED;
     }
-    Handle plain = createProvisional(path, 0, provisional, information);
-    if (plain.value == INVALID_HANDLE_VALUE) {
-        return Handle{};
-    }
-    CloseHandle(plain.value);
-    plain.value = INVALID_HANDLE_VALUE;
-    temporary = temporaryName(path, information);
-    if (MoveFileExW(provisional.c_str(), temporary.c_str(), 0) == 0) {
-        DeleteFileW(provisional.c_str());
-        return Handle{};
-    }
-    Handle file = openDoomed(temporary, 0);
+    const std::string suffix = temporarySuffix(nonce(), contents);
+    const std::wstring temporary =
+        temporaryStem(target) + std::wstring(suffix.begin(), suffix.end());
+    Handle file;
+    file.value = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.value == INVALID_HANDLE_VALUE) {
-        DeleteFileW(temporary.c_str());
+        return outcomeOf(GetLastError());
     }
-    return file;
+    setDeletePending(file.value, true);
+    if (!writeAll(file.value, contents) || FlushFileBuffers(file.value) == 0 ||
+        !setDeletePending(file.value, false)) {
+        setDeletePending(file.value, true);
+        return Replaced::FAILED;
+    }
+    if (!existing && !nameIsFree(target)) {
+        setDeletePending(file.value, true);
+        return Replaced::FAILED;
+    }
+    if (!renameOpen(file.value, full, existing)) {
+        const DWORD error = GetLastError();
+        setDeletePending(file.value, true);
+        return outcomeOf(error);
+    }
+    return Replaced::DONE;
+}
+
+// Where no new file can be made or named beside it (a folder closed to the player, the file
+// itself not), the file is overwritten in place, as the profile functions write it: room is
+// asked for first, so a full disk stops the write before a byte has changed, and the file is
+// cut to its new length only after the new bytes are in, so it is never empty or short.
+bool writeInPlace(const std::wstring& target, const std::string& contents) {
+    Handle file;
+    file.value = CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.value == INVALID_HANDLE_VALUE || !isRegularFile(file.value)) {
+        return false;
+    }
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize.QuadPart = static_cast<LONGLONG>(contents.size());
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.value, &size) == 0 ||
+        (static_cast<std::size_t>(size.QuadPart) < contents.size() &&
+         SetFileInformationByHandle(file.value, FileAllocationInfo, &room, sizeof room) == 0 &&
+         GetLastError() == ERROR_DISK_FULL)) {
+        return false;
+    }
+    return writeAll(file.value, contents) && SetEndOfFile(file.value) != 0 &&
+           FlushFileBuffers(file.value) != 0;
 }
 
 // An existing file may be replaced only when it is an ordinary file we may write: a read-only
@@ -211,34 +248,15 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return contents;
 }
 
-// A new file beside the old one, moved over it: a crash or a full disk at any moment leaves
-// either the old file or the new. Windows will not rename onto an existing file, so the move
-// is told to replace it, and not to return before the move is on the disk.
 bool replaceWholeFile(const std::string& path, const std::string& contents) {
     const std::wstring target = widePath(path);
     if (target.empty() || !mayReplace(target)) {
         return false;
     }
-    std::wstring temporary;
-    bool written = false;
-    {
-        Handle file = createTemporaryBeside(target, temporary);
-        if (file.value == INVALID_HANDLE_VALUE) {
-            return false;
-        }
-        // Kept from deletion only once complete and on disk, the instant before the move.
-        written = writeAll(file.value, contents) && FlushFileBuffers(file.value) != 0 &&
-                  setDeletePending(file.value, false);
-        if (!written) {
-            return false;
-        }
-    }
-    if (!written || MoveFileExW(temporary.c_str(), target.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    return true;
+    const bool existing = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const Replaced replaced = replaceBeside(target, contents, existing);
+    return replaced == Replaced::DONE ||
+           (replaced == Replaced::NOT_HERE && existing && writeInPlace(target, contents));
 }
 
 namespace {
@@ -309,63 +327,87 @@ bool samePath(const std::wstring& a, const std::wstring& b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Whether the file open as `file`, found as `name` in the folder whose final path is `folder`,
-// is what a replacement cut short left: an ordinary file of ours with no other name, the name
-// that of its own identity, and itself, not a link that leads elsewhere. Wine shows a link as
-// a plain file and removing it would remove its target; only its final path gives it away.
-bool isLeftover(HANDLE file, const std::wstring& name, const std::wstring& of,
+// The file's bytes, if it is no larger than any settings file.
+std::optional<std::string> bytesOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) == 0 || size.QuadPart > LARGEST_FILE) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!bytes.empty() &&
+        (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) == 0 ||
+         got != bytes.size())) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Whether the file open as `file`, found as `name` (with `suffix`) in the folder whose final
+// path is `folder`, is what a replacement cut short left: an ordinary file of ours with no
+// other name, holding the bytes its name was made for (or none), and itself, not a link that
+// leads elsewhere. Wine shows a link as a plain file and removing it would remove its target;
+// only its final path gives it away.
+bool isLeftover(HANDLE file, const std::wstring& name, const std::string& suffix,
                 const std::wstring& folder, const Owners& owners) {
     BY_HANDLE_FILE_INFORMATION information{};
     const DWORD odd = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
-    return GetFileType(file) == FILE_TYPE_DISK &&
-           GetFileInformationByHandle(file, &information) != 0 &&
-           (information.dwFileAttributes & odd) == 0 && information.nNumberOfLinks == 1 &&
-           name == temporaryName(of, information) &&
-           samePath(finalPath(file), folder + L"\\" + name) && ownedBy(file, owners);
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        GetFileInformationByHandle(file, &information) == 0 ||
+        (information.dwFileAttributes & odd) != 0 || information.nNumberOfLinks != 1 ||
+        !samePath(finalPath(file), folder + L"\\" + name) || !ownedBy(file, owners)) {
+        return false;
+    }
+    const auto bytes = bytesOf(file);
+    return bytes && temporaryHolds(suffix, *bytes);
 }
 
 } // namespace
 
-// A replacement killed in the instant between its file's completion and its move leaves that
-// file; the next start removes it, and nothing else.
+// A replacement killed in the instant between its file's completion and its rename leaves
+// that file; the next start removes it, and nothing else.
 void clearStaleTemporaries(const std::string& path) {
     const std::wstring target = widePath(path);
     if (target.empty()) {
         return;
     }
     const std::wstring folder = folderOf(target);
-    const std::wstring file = target.substr(folder.size());
     Handle folderHandle;
     folderHandle.value = CreateFileW(folder.empty() ? L"." : folder.c_str(), 0,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION folderInformation{};
     const std::wstring folderPath = finalPath(folderHandle.value);
-    if (folderHandle.value == INVALID_HANDLE_VALUE || folderPath.empty() ||
-        GetFileInformationByHandle(folderHandle.value, &folderInformation) == 0) {
+    if (folderHandle.value == INVALID_HANDLE_VALUE || folderPath.empty()) {
         return;
     }
-    // Only names of this volume are looked at: a folder full of look-alikes costs the search,
-    // not an open for each.
+    const std::wstring stem = temporaryStem(target);
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileExW(
-        (temporaryStem(target) + L"." + std::to_wstring(folderInformation.dwVolumeSerialNumber) +
-         L"-*.tmp")
-            .c_str(),
-        FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search = FindFirstFileExW((stem + L"*.tmp").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         return;
     }
     const Owners owners = ownOwners();
+    const std::size_t head = stem.size() - folder.size();
     do {
         const std::wstring name = found.cFileName;
+        std::string suffix;
+        for (std::size_t i = head; i < name.size() && name[i] < 0x80; ++i) {
+            suffix += static_cast<char>(name[i]);
+        }
+        if (name.size() < head || name.compare(0, head, stem, folder.size(), head) != 0 ||
+            suffix.size() != name.size() - head || !looksLikeTemporarySuffix(suffix)) {
+            continue;
+        }
+        // A live writer lets no one else delete its file, so this open fails while it writes.
         Handle candidate;
         candidate.value = CreateFileW(
-            (folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
-            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            (folder + name).c_str(), GENERIC_READ | DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (candidate.value != INVALID_HANDLE_VALUE &&
-            isLeftover(candidate.value, name, file, folderPath, owners)) {
+            isLeftover(candidate.value, name, suffix, folderPath, owners)) {
             // Through the handle that was checked, so no other file can take its place.
             setDeletePending(candidate.value, true);
         }

@@ -18,6 +18,7 @@ const char FILE_NAME[] = "./warrens.ini";
 
 // A start's calls, as loadSettings makes them.
 void start() {
+    clearProfileLeftovers(FILE_NAME);
     for (const char* key : {"language", "random map", "bgm"}) {
         int value = readProfileInt(FILE_NAME, "Settings", key, 0);
         writeProfileString(FILE_NAME, "Settings", key,
@@ -71,6 +72,22 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 20000; ++i) {
             writeFile("~warrens.ini." + std::to_string(i) + "-" + std::to_string(i) + ".tmp", "x");
             writeFile(".warrens.ini." + std::to_string(100000 + i) + ".tmp", "x");
+        }
+    });
+    // Names of the very shape, each of which must be opened and read to be told apart.
+    figure("start, 2000 files of a leftover's shape, not leftovers", [&] {
+        writeFile(FILE_NAME, settings);
+        for (int i = 0; i < 2000; ++i) {
+            char suffix[40];
+            std::snprintf(suffix, sizeof suffix, "%016x-%016x.tmp", i, i);
+            writeFile(std::string(".warrens.ini.") + suffix, settings);
+            writeFile(std::string("~warrens.ini.") + suffix, settings);
+        }
+    });
+    figure("start, 200000 other files in the folder", [&] {
+        writeFile(FILE_NAME, settings);
+        for (int i = 0; i < 200000; ++i) {
+            writeFile("other-" + std::to_string(i), "");
         }
     });
     clearFolder();

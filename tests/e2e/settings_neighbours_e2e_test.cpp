@@ -50,9 +50,12 @@ TEST(SettingsFileNeighbours, AStartRemovesNoFileThatIsNotItsOwnLeftover) {
               ".warrens.ini." + std::to_string(target.st_ino) + ".tmp"}) {
             fs::create_symlink("other/precious.txt", work / link);
         }
-        // The player's own files of those shapes, a read-only one among them.
-        for (const char* name : {".warrens.ini.backup", "~warrens.ini.123-4567.tmp",
-                                 ".warrens.ini.000000", "~warrens.ini.new-1-2"}) {
+        // The player's own files of those shapes, a read-only one among them, and names a
+        // file system that numbers inodes afresh may give a file of its own number.
+        for (const char* name :
+             {".warrens.ini.backup", "~warrens.ini.123-4567.tmp", ".warrens.ini.000000",
+              "~warrens.ini.new-1-2", ".warrens.ini.4.tmp", "~warrens.ini.0-3.tmp",
+              ".warrens.ini.0000000000000001-0000000000000002.tmp"}) {
             std::ofstream(work / name) << "mine";
         }
         fs::permissions(work / ".warrens.ini.backup", fs::perms::owner_read);

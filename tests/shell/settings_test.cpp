@@ -10,6 +10,10 @@
 #include "shell/settings.h"
 #include "tests/support/fresh_folder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -112,6 +116,17 @@ const LoadCase LOAD_CASES[] = {
     {"garbage read as 0", "[Settings]\nlanguage=abc\nrandom map=\nbgm=1x\n", 0, 0, 1,
      "[Settings]\nlanguage=0\nrandom map=0\nbgm=1x\n"},
     {"huge number", "[Settings]\nlanguage=99999999999999999999\n", 0, 0, 0, FRESH_FILE},
+    {"number past 32 bits, wrapped", "[Settings]\nlanguage=4294967297\n", 1, 0, 0,
+     "[Settings]\nlanguage=4294967297\nrandom map=0\nbgm=0\n"},
+    // The bare name is the key, without a value: it is the line given one.
+    {"a bare key before the key", "[Settings]\nlanguage\nlanguage=1\n", 0, 0, 0,
+     "[Settings]\nlanguage=0\nlanguage=1\nrandom map=0\nbgm=0\n"},
+    {"blanks of the profile functions",
+     "[Settings]\n\vlanguage=\f1\n\x1arandom map\v=\x1a"
+     "2\n",
+     1, 2, 0,
+     "[Settings]\n\vlanguage=\f1\n\x1arandom map\v=\x1a"
+     "2\nbgm=0\n"},
 };
 
 TEST_F(SettingsFile, LoadReadsEachKeyAndWritesItBack) {
@@ -126,6 +141,68 @@ TEST_F(SettingsFile, LoadReadsEachKeyAndWritesItBack) {
         EXPECT_EQ(mapSizeIndex, c.size);
         EXPECT_EQ(bgmOn, c.bgm);
         EXPECT_EQ(readSettingsFile(), c.after);
+    }
+}
+
+// Reading one key as the profile functions read it, case by case; on Windows held against
+// GetPrivateProfileIntW itself. The fallback is 7, so that a missing key shows.
+TEST_F(SettingsFile, AKeyReadsAsTheProfileFunctionsReadIt) {
+    const struct {
+        const char* name;
+        std::string file;
+        int value;
+        bool decimalOnly = false; // the game's own rule: the profile functions read hexadecimal
+    } cases[] = {
+        {"vertical tab before the key", "[Settings]\n\vlanguage=1\n", 1},
+        {"form feed before the value", "[Settings]\nlanguage=\f1\n", 1},
+        {"^Z before the key", "[Settings]\n\x1alanguage=1\n", 1},
+        {"a control before the digits",
+         "[Settings]\nlanguage=\x01"
+         "1\n",
+         1},
+        {"a control before the key is no blank", "[Settings]\n\x1flanguage=1\n", 7},
+        {"NUL ends the key", std::string("[Settings]\nlanguage\0x=1\n", 24), 1},
+        {"NUL within the key", std::string("[Settings]\nlang\0uage=1\n", 23), 7},
+        {"NUL after a blank in the key", std::string("[Settings]\nlanguage \0x=1\n", 25), 7},
+        {"NUL ends the section name", std::string("[Settings\0x]\nlanguage=1\n", 24), 1},
+        {"NUL within the section name", std::string("[Set\0tings]\nlanguage=1\n", 24), 7},
+        {"NUL before the value",
+         std::string("[Settings]\nlanguage=\0"
+                     "1\n",
+                     22),
+         7},
+        {"past 32 bits wraps", "[Settings]\nlanguage=4294967297\n", 1},
+        {"past 32 bits, negative", "[Settings]\nlanguage=-4294967295\n", 1},
+        {"twenty digits", "[Settings]\nlanguage=99999999999999999999\n", 1661992959},
+        {"the name up to the last bracket", "[Settings]]\nlanguage=1\n", 7},
+        {"a bracket within the name", "[Settings] x]\nlanguage=1\n", 7},
+        {"blanks inside the brackets", " [\tSettings ] x\nlanguage=1\n", 1},
+        {"hexadecimal", "[Settings]\nlanguage=0x1\n", 0, true},
+        {"binary", "[Settings]\nlanguage=0b1\n", 0, true},
+        {"a bare key before the key", "[Settings]\nlanguage\nlanguage=1\n", 7},
+        {"a comment is a key of its own", "[Settings]\n;language=2\nlanguage=1\n", 1},
+        {"29 units read", "[Settings]\nlanguage=00000000000000000000000000001\n", 1},
+        {"30 units: the last not read", "[Settings]\nlanguage=000000000000000000000000000001\n", 0},
+        {"quoted, 28 units", "[Settings]\nlanguage=\"0000000000000000000000000001\"\n", 1},
+        {"quoted, 29 units: the last lost with the quote",
+         "[Settings]\nlanguage=\"00000000000000000000000000001\"\n", 0},
+        {"a quoted blank is a value", "[Settings]\nlanguage=\" \"\n", 0},
+        {"empty quotes are none", "[Settings]\nlanguage=\"\"\n", 7},
+        {"only the first section of the name", "[Settings]\nbgm=1\n[Settings]\nlanguage=1\n", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettingsFile(c.file);
+        EXPECT_EQ(readProfileInt("./warrens.ini", "Settings", "language", 7), c.value);
+#ifdef _WIN32
+        const int windows =
+            static_cast<int>(GetPrivateProfileIntW(L"Settings", L"language", 7, L".\\warrens.ini"));
+        if (c.decimalOnly) {
+            EXPECT_NE(windows, c.value) << "no longer a difference";
+        } else {
+            EXPECT_EQ(windows, c.value) << "read otherwise by GetPrivateProfileIntW";
+        }
+#endif
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "platform/front_end.h"
 #include "platform/services.h"
+#include "platform/temporary_name.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +136,7 @@ class SettingsFileOnDisk : public testing::Test {
             if (chdir(folder.c_str()) != 0) {
                 _exit(121);
             }
+            clearProfileLeftovers("./warrens.ini");
             int value = readProfileInt("./warrens.ini", "Settings", "language", NOT_READ);
             bool written =
                 write && writeProfileString("./warrens.ini", "Settings", "language", "0");
@@ -375,70 +378,100 @@ TEST_F(SettingsFileOnDisk, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
     }
 }
 
-// Gives the file the name a temporary file of its inode bears, or one that is off by `skew`.
-std::string nameForInode(const fs::path& file, long skew = 0, const char* head = ".warrens.ini.") {
-    fs::path named =
-        file.parent_path() / (head + std::to_string(statusOf(file).st_ino + skew) + ".tmp");
-    fs::rename(file, named);
-    return named.filename().string();
+// The name a temporary file made to hold `contents` bears, with nonce `nonce`.
+std::string leftoverName(std::uint64_t nonce, const std::string& contents,
+                         const char* head = ".warrens.ini.") {
+    return head + temporarySuffix(nonce, contents);
+}
+
+// Gives the file the name the game once gave a temporary file of its inode, which a file
+// system that numbers inodes afresh at each mount can give any file.
+std::string nameForInode(const fs::path& file) {
+    std::string name = ".warrens.ini." + std::to_string(statusOf(file).st_ino) + ".tmp";
+    fs::rename(file, file.parent_path() / name);
+    return name;
 }
 
 TEST_F(SettingsFileOnDisk, AStartClearsOnlyTheTemporaryFilesAKilledWriteLeft) {
     fs::path folder = caseFolder("leftovers");
     makeFile(folder / "warrens.ini", BEFORE);
-    auto made = [&](const char* name, mode_t mode = 0644) {
-        makeFile(folder / name, AFTER, mode);
-        return folder / name;
+    auto made = [&](const std::string& name, const std::string& contents = AFTER,
+                    mode_t mode = 0644) {
+        makeFile(folder / name, contents, mode);
+        return name;
     };
-    // Leftovers: ours, regular, with one name, the name that of their own inode.
-    std::set<std::string> removed = {nameForInode(made("a")), nameForInode(made("b", 0444))};
+    // Leftovers: ours, regular, with one name, holding what their name was made for, or
+    // nothing (a kill before the first byte).
+    std::set<std::string> removed = {made(leftoverName(1, AFTER)),
+                                     made(leftoverName(2, AFTER), AFTER, 0444),
+                                     made(leftoverName(3, AFTER), "")};
     // Each short of a leftover in one way only.
-    std::set<std::string> kept = {// The name the game once used, which players use too.
-                                  ".warrens.ini.backup",
-                                  ".warrens.ini.Ab12Cd",
-                                  "warrens.ini.tmp",
-                                  ".warrens.ini.tmp",
-                                  nameForInode(made("c"), 1),
-                                  nameForInode(made("d"), 0, ".other.ini."),
-                                  nameForInode(made("e"), 0, "warrens.ini."),
-                                  nameForInode(made("f"), 0, ".warrens.ini.0"),
-                                  nameForInode(made("g"), 0, ".warrens.ini.+"),
-                                  nameForInode(made("h"), 0, ".WARRENS.INI.")};
-    made(".warrens.ini.backup", 0444);
-    made(".warrens.ini.Ab12Cd");
-    made("warrens.ini.tmp");
-    made(".warrens.ini.tmp");
-    // A second name for a file of the pattern: the player's link, which must not lose it.
-    std::string linked = nameForInode(made("i"));
+    std::set<std::string> kept = {
+        // Names the game once used, which players use too.
+        made(".warrens.ini.backup", AFTER, 0444), made(".warrens.ini.Ab12Cd"),
+        made("warrens.ini.tmp"), made(".warrens.ini.tmp"), made(".warrens.ini.4.tmp"),
+        nameForInode(folder / made("a")),
+        // Not the bytes it was named for: cut short part way, or changed since.
+        made(leftoverName(4, AFTER), AFTER.substr(0, 12)), made(leftoverName(5, AFTER), BEFORE),
+        // Another file's, or the shape bent.
+        made(leftoverName(6, AFTER, ".other.ini.")), made(leftoverName(7, AFTER, "warrens.ini.")),
+        made(leftoverName(8, AFTER, ".WARRENS.INI.")), made(leftoverName(9, AFTER) + "~"),
+        made(leftoverName(10, AFTER).replace(13, 1, "G"))};
+    // A second name for a leftover: the player's link, which must not lose it.
+    std::string linked = made(leftoverName(11, AFTER));
     fs::create_hard_link(folder / linked, folder / "linked copy");
     kept.insert({linked, "linked copy"});
-    // A link named for its target's inode, and a folder for its own: neither they nor what the
+    // A link named as a leftover of what it leads to, and a folder: neither they nor what the
     // link leads to.
     makeFile(folder / "victim", AFTER);
-    std::string link =
-        ".warrens.ini." + std::to_string(statusOf(folder / "victim").st_ino) + ".tmp";
+    std::string link = leftoverName(12, AFTER);
     fs::create_symlink("victim", folder / link);
     own(folder / link);
-    fs::create_directory(folder / "dir");
-    own(folder / "dir");
-    kept.insert({"victim", link, nameForInode(folder / "dir")});
+    std::string directory = leftoverName(13, "");
+    fs::create_directory(folder / directory);
+    own(folder / directory);
+    kept.insert({"victim", link, directory});
+    // One a live writer holds, in the instant before it renames it.
+    std::string held = made(leftoverName(14, AFTER));
+    int heldFd = open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(flock(heldFd, LOCK_EX), 0);
+    kept.insert(held);
     if (isRoot()) {
         // Nor another user's file, though the folder would let us remove it.
-        fs::path others = made("j");
-        own(others, SOMEONE_ELSE, SOMEONE_ELSE);
-        kept.insert(nameForInode(others));
+        std::string others = made(leftoverName(15, AFTER));
+        own(folder / others, SOMEONE_ELSE, SOMEONE_ELSE);
+        kept.insert(others);
     }
     for (const std::string& name : removed) {
         ASSERT_TRUE(fs::exists(folder / name)) << name;
     }
 
     auto outcome = runChild(folder, false, false);
+    close(heldFd);
     ASSERT_TRUE(outcome.ended) << outcome.failure;
     EXPECT_EQ(outcome.value, 1);
     kept.insert("warrens.ini");
     EXPECT_EQ(entriesOf(folder), kept);
     EXPECT_EQ(contentsOf(folder / "victim"), AFTER);
     EXPECT_EQ(contentsOf(folder / "warrens.ini"), BEFORE);
+}
+
+// A folder that may be written and entered but not listed: the change is saved, and a
+// leftover, which nothing names there, stays.
+TEST_F(SettingsFileOnDisk, AFolderThatCannotBeListedKeepsItsLeftovers) {
+    fs::path folder = caseFolder("unlisted");
+    makeFile(folder / "warrens.ini", BEFORE);
+    std::string leftover = leftoverName(1, AFTER);
+    makeFile(folder / leftover, AFTER);
+    ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+    auto outcome = runChild(folder, false);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(outcome.ended) << outcome.failure;
+    EXPECT_EQ(outcome.value, 1);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(contentsOf(folder / "warrens.ini"), AFTER);
+    EXPECT_EQ(entriesOf(folder), (std::set<std::string>{leftover, "warrens.ini"}));
 }
 
 } // namespace

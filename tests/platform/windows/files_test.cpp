@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/win32.h"
 
 namespace fs = std::filesystem;
@@ -111,54 +112,52 @@ TEST_F(Win32Files, AFolderThatCannotBeWrittenToLeavesNothing) {
     EXPECT_EQ(entries(), 0);
 }
 
-// The name a temporary file of this identity bears beside "warrens.ini".
-std::wstring leftoverName(const fs::path& file, long long skew = 0) {
-    HANDLE handle =
-        CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION information{};
-    EXPECT_NE(GetFileInformationByHandle(handle, &information), 0);
-    CloseHandle(handle);
-    const unsigned long long index =
-        ((static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
-         information.nFileIndexLow) +
-        skew;
-    return L"~warrens.ini." + std::to_wstring(information.dwVolumeSerialNumber) + L"-" +
-           std::to_wstring(index) + L".tmp";
+// The name a temporary file made to hold `contents` bears beside "warrens.ini".
+std::wstring leftoverName(std::uint64_t nonce, const std::string& contents,
+                          const wchar_t* head = L"~warrens.ini.") {
+    const std::string suffix = temporarySuffix(nonce, contents);
+    return head + std::wstring(suffix.begin(), suffix.end());
 }
 
-// A file of `contents` named as a leftover of its own identity (or one `skew` off).
-std::wstring makeLeftover(const fs::path& folder, const wchar_t* made, long long skew = 0) {
-    std::ofstream(folder / made) << "partial";
-    const std::wstring name = leftoverName(folder / made, skew);
-    fs::rename(folder / made, folder / name);
+std::wstring made(const fs::path& folder, const std::wstring& name, const std::string& contents) {
+    std::ofstream(folder / name, std::ios::binary) << contents;
     return name;
 }
 
-// What a replacement killed in the instant before its move leaves goes at the next start;
-// anything short of it in any one way stays.
+// What a replacement killed in the instant before its rename leaves goes at the next start,
+// and an empty one (a kill before its first byte, with the system that should have deleted it
+// gone as well); anything short of it in any one way stays.
 TEST_F(Win32Files, LeftoversOfKilledReplacementsAreCleared) {
     write("kept");
-    const std::wstring leftovers[] = {makeLeftover(folder, L"a"), makeLeftover(folder, L"b")};
+    const std::string settings = "[Settings]\r\nlanguage=1\r\n";
+    const std::wstring leftovers[] = {made(folder, leftoverName(1, settings), settings),
+                                      made(folder, leftoverName(2, settings), "")};
     std::vector<std::wstring> others = {
-        // What older versions named theirs, and what a player may.
-        L"~warrens.ini.123-4567.tmp",  L"~warrens.ini.9-9.tmp",       L"~warrens.ini.12x-4.tmp",
-        L"~warrens.ini..tmp",          L"~other.ini.1-2.tmp",         L"~warrens.ini.new-1-2",
-        makeLeftover(folder, L"c", 1), makeLeftover(folder, L"d", -1)};
-    for (auto name = others.begin(); name != others.begin() + 6; ++name) {
-        std::ofstream(folder / *name) << "someone else's";
-    }
+        // What older versions named theirs, on a volume whose serial is 0, and what a player
+        // may.
+        made(folder, L"~warrens.ini.0-3.tmp", settings),
+        made(folder, L"~warrens.ini.123-4567.tmp", settings),
+        made(folder, L"~warrens.ini..tmp", ""), made(folder, L"~warrens.ini.new-1-2", ""),
+        // Not the bytes it was named for, or not named for this file.
+        made(folder, leftoverName(3, settings), settings.substr(0, 9)),
+        made(folder, leftoverName(4, settings, L"~other.ini."), settings),
+        made(folder, leftoverName(5, settings, L"warrens.ini."), settings)};
     // Read-only, or with a second name the player gave it.
-    const std::wstring readOnly = makeLeftover(folder, L"e");
+    const std::wstring readOnly = made(folder, leftoverName(6, settings), settings);
     ASSERT_NE(SetFileAttributesW((folder / readOnly).c_str(), FILE_ATTRIBUTE_READONLY), 0);
-    const std::wstring linked = makeLeftover(folder, L"f");
+    const std::wstring linked = made(folder, leftoverName(7, settings), settings);
     ASSERT_NE(CreateHardLinkW((folder / L"copy").c_str(), (folder / linked).c_str(), nullptr), 0);
-    fs::create_directory(folder / L"g");
-    const std::wstring directory = leftoverName(folder / L"g");
-    fs::rename(folder / L"g", folder / directory);
-    others.insert(others.end(), {linked, L"copy", directory});
+    const std::wstring directory = leftoverName(8, "");
+    fs::create_directory(folder / directory);
+    // One a live writer holds open, as it does until its rename.
+    const std::wstring held = made(folder, leftoverName(9, settings), settings);
+    HANDLE writer = CreateFileW((folder / held).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    others.insert(others.end(), {linked, L"copy", directory, held});
 
     clearStaleTemporaries(path);
+    CloseHandle(writer);
     for (const std::wstring& name : leftovers) {
         EXPECT_FALSE(fs::exists(folder / name)) << fs::path(name).string();
     }

@@ -1,9 +1,12 @@
-// What the test of leftovers and links runs under wine, for what only the Linux side can make
-// (a symbolic link, which wine shows as a plain file):
-//   name FILE    prints the name a leftover of FILE's identity would bear beside warrens.ini
+// What the test of leftovers, links and folders runs under wine, for what only the Linux side
+// can make (a symbolic link, which wine shows as a plain file or not at all; a folder closed to
+// the program):
+//   name FILE    prints the name a leftover holding FILE's bytes would bear beside warrens.ini
 //   clear FILE   clears the leftovers beside the settings file FILE, as a start does
-//   killed FILE MS  replaces FILE over and over with one of two contents until, after MS
-//                milliseconds, the process is ended as a kill would end it
+//   replace FILE TEXT  replaces FILE's contents with TEXT; status 0 when it was written
+//   killed FILE MS [small]  replaces FILE over and over with one of two contents (of half a
+//                megabyte, or of a settings file's size) until, after MS milliseconds, the
+//                process is ended as a kill would end it
 // FILE is a Linux path, reached through wine's Z: drive.
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +14,26 @@
 #include <string>
 
 #include "platform/front_end.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/win32.h"
 
+namespace {
+
+std::string windowsPath(const char* linuxPath) {
+    std::string path = std::string("Z:") + linuxPath;
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "killed") == 0) {
+    if (argc == 4 && std::strcmp(argv[1], "replace") == 0) {
+        return replaceWholeFile(windowsPath(argv[2]), argv[3]) ? 0 : 1;
+    }
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "killed") == 0) {
         static int delay = std::atoi(argv[3]);
         CreateThread(
             nullptr, 0,
@@ -24,12 +43,10 @@ int main(int argc, char** argv) {
                 return 0;
             },
             nullptr, 0, nullptr);
-        std::string path = std::string("Z:") + argv[2];
-        for (char& c : path) {
-            c = c == '/' ? '\\' : c;
-        }
-        // Large enough that a kill often falls inside a write.
-        const std::string contents[] = {std::string(1 << 19, 'a'), std::string(1 << 19, 'b')};
+        const std::string path = windowsPath(argv[2]);
+        // Large enough that a kill often falls inside a write, unless asked otherwise.
+        const std::size_t size = argc == 5 ? 40 : 1 << 19;
+        const std::string contents[] = {std::string(size, 'a'), std::string(size, 'b')};
         for (unsigned i = 0;; ++i) {
             replaceWholeFile(path, contents[i % 2]);
         }
@@ -37,24 +54,15 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         return 2;
     }
-    std::string path = std::string("Z:") + argv[2];
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
+    const std::string path = windowsPath(argv[2]);
     if (std::strcmp(argv[1], "clear") == 0) {
         clearStaleTemporaries(path);
         return 0;
     }
-    HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (file == INVALID_HANDLE_VALUE || GetFileInformationByHandle(file, &information) == 0) {
+    const auto contents = readWholeFile(path);
+    if (!contents) {
         return 1;
     }
-    CloseHandle(file);
-    std::printf("~warrens.ini.%lu-%llu.tmp\n", information.dwVolumeSerialNumber,
-                (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
-                    information.nFileIndexLow);
+    std::printf("~warrens.ini.%s\n", temporarySuffix(42, *contents).c_str());
     return 0;
 }
