@@ -102,7 +102,13 @@ int threadsRunning() {
 // block and round after round as one whole render has it, and more than a block of it: the
 // start was heard, not just opened.
 void expectTheWholeRenderFromTheBeginning(const Piece& piece, std::size_t atLeast = 4096) {
-    const std::vector<Frame> heard = played();
+    std::vector<Frame> heard = played();
+    // SDL opens a device paused and may feed it a block of silence before it is set going.
+    std::size_t silent = 0;
+    while (silent < heard.size() && heard[silent] == Frame{0, 0}) {
+        ++silent;
+    }
+    heard.erase(heard.begin(), heard.begin() + static_cast<long>(silent - silent % 4096));
     ASSERT_GT(heard.size(), atLeast);
     const std::vector<Frame> whole = wholeRender(piece, heard.size());
     std::size_t same = 0;
@@ -360,8 +366,15 @@ TEST(MusicDeathTest, ADeviceThatHangsOrAnswersSlowlyDoesNotHoldTheEndWithoutAWin
     const Case cases[] = {{"hangs for ever", 0ms}, {"answers after three seconds", 3000ms}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto began = std::chrono::steady_clock::now();
         auto startWithoutWindow = [&] {
+            // Timed from here to the very end of the exit, past the player's own wait there:
+            // registered before the player's, this runs after it.
+            static const auto began = std::chrono::steady_clock::now();
+            std::atexit([] {
+                if (std::chrono::steady_clock::now() - began > 1s) {
+                    _exit(4);
+                }
+            });
             useFifoDevice(c.answerAfter);
             startMusic();
             // The stand-in must really hold the device's opening, or this proves nothing.
@@ -372,7 +385,6 @@ TEST(MusicDeathTest, ADeviceThatHangsOrAnswersSlowlyDoesNotHoldTheEndWithoutAWin
         };
         EXPECT_EXIT(startWithoutWindow(), testing::ExitedWithCode(1),
                     "cannot open the game window: no display");
-        EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
     }
 }
 
