@@ -48,4 +48,4 @@ cmake --build build-web --parallel "$jobs"
 if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
     npm ci --prefix tests/web --no-audit --no-fund
 fi
-node --test tests/web/serve.test.mjs tests/web/browser.test.mjs
+node --test tests/web/serve.test.mjs tests/web/music.test.mjs tests/web/browser.test.mjs

@@ -1,7 +1,6 @@
 // The compiled piece's carried form: little-endian, the notes' held lengths in a table of their
 // own, since a score uses only a few.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,7 +19,9 @@ void putBytes(std::vector<std::byte>& out, std::uint64_t value, int size) {
 }
 
 void putDouble(std::vector<std::byte>& out, double value) {
-    putBytes(out, std::bit_cast<std::uint64_t>(value), 8);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    putBytes(out, bits, 8);
 }
 
 struct Reader {
@@ -43,7 +44,10 @@ std::uint64_t take(Reader& in, int size) {
 }
 
 double takeDouble(Reader& in) {
-    return std::bit_cast<double>(take(in, 8));
+    const std::uint64_t bits = take(in, 8);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 bool readVoices(Reader& in, Piece& piece) {

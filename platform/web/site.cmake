@@ -17,8 +17,7 @@ target_link_options(warrens PRIVATE
     -sEXPORTED_RUNTIME_METHODS=[])
 
 # The music's synthesiser with the compiled piece inside, for the page's worker: the same piece
-# and synthesiser as the desktop editions', rendered as it plays. Node can load it too, for the
-# test that compares its samples with the build machine's.
+# and synthesiser as the desktop editions', rendered as it plays.
 add_executable(warrens_music ${webDirectory}/music_worker.cpp
                ${PROJECT_SOURCE_DIR}/platform/music_synth.cpp
                ${PROJECT_SOURCE_DIR}/platform/music_piece.cpp)
@@ -32,7 +31,7 @@ set_target_properties(warrens_music PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${WARRENS_SITE})
 target_link_options(warrens_music PRIVATE
     -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createMusicRenderer
-    -sENVIRONMENT=worker,node -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
+    -sENVIRONMENT=worker -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
     -sEXPORTED_FUNCTIONS=[_musicStart,_musicRender,_musicDigestHalf]
     -sEXPORTED_RUNTIME_METHODS=[HEAP16])
 
