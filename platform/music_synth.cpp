@@ -1,5 +1,7 @@
 #include "platform/music_synth.h"
 
+#include "platform/music_room.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,26 +38,6 @@ struct Copy {
 };
 const Copy SINGLE[] = {{0, 0, 1}};
 const Copy ENSEMBLE[] = {{-7, -0.55, 0.36}, {0, 0, 0.36}, {7, 0.55, 0.36}};
-
-const std::size_t COMB_LENGTHS[] = {1557, 1617, 1491, 1422, 1277, 1356};
-const std::size_t ALLPASS_LENGTHS[] = {556, 441, 341};
-
-// Taylor series to well past the last bit, on an argument already brought near zero.
-double sineSeries(double x) {
-    double sum = 1;
-    for (int k = 11; k >= 1; --k) {
-        sum = 1 - x * x * sum / ((2 * k) * (2 * k + 1));
-    }
-    return x * sum;
-}
-
-double exponentSeries(double x) {
-    double sum = 1;
-    for (int k = 16; k >= 1; --k) {
-        sum = 1 + x * sum / k;
-    }
-    return sum;
-}
 
 struct Pan {
     double left, right;
@@ -274,63 +256,6 @@ void playDrum(SoundingNote& s, const Piece& piece, const Block& block, std::size
     }
 }
 
-double combProcess(Comb& comb, double in) {
-    constexpr double FEEDBACK = 0.80, DAMP = 0.30;
-    const double out = comb.line[comb.at];
-    comb.stored = out * (1 - DAMP) + comb.stored * DAMP;
-    comb.line[comb.at] = in + comb.stored * FEEDBACK;
-    comb.at = comb.at + 1 == comb.line.size() ? 0 : comb.at + 1;
-    return out;
-}
-
-double allpassProcess(Allpass& allpass, double in) {
-    const double delayed = allpass.line[allpass.at];
-    allpass.line[allpass.at] = in + delayed * 0.5;
-    allpass.at = allpass.at + 1 == allpass.line.size() ? 0 : allpass.at + 1;
-    return delayed - in * 0.5;
-}
-
-// One channel of the room: parallel combs into allpasses, lengths offset per channel so the
-// two sides differ and the sound opens up.
-void makeRoom(Room& room, std::size_t spread) {
-    for (std::size_t i = 0; i < room.combs.size(); ++i) {
-        room.combs[i] = {std::vector<double>(COMB_LENGTHS[i] + spread), 0, 0};
-    }
-    for (std::size_t i = 0; i < room.allpasses.size(); ++i) {
-        room.allpasses[i] = {std::vector<double>(ALLPASS_LENGTHS[i] + spread / 2), 0};
-    }
-}
-
-double roomProcess(Room& room, double in) {
-    double sum = 0;
-    for (Comb& comb : room.combs) {
-        sum += combProcess(comb, in);
-    }
-    sum /= static_cast<double>(room.combs.size());
-    for (Allpass& allpass : room.allpasses) {
-        sum = allpassProcess(allpass, sum);
-    }
-    return sum;
-}
-
-// A ping-pong echo and a small room on what the notes send them.
-void addEchoAndRoom(Performance& p, const Block& block, std::size_t frames) {
-    const double ECHO_FEEDBACK = 0.38, ECHO_LEVEL = 0.20, ROOM_LEVEL = 0.55;
-    for (std::size_t j = 0; j < frames; ++j) {
-        const double heardLeft = p.echoLeft[p.echoAt], heardRight = p.echoRight[p.echoAt];
-        // Each side's echo feeds the other: the repeats bounce left and right.
-        p.echoLeft[p.echoAt] = block.sendLeft[j] + heardRight * ECHO_FEEDBACK;
-        p.echoRight[p.echoAt] = block.sendRight[j] + heardLeft * ECHO_FEEDBACK;
-        p.echoAt = p.echoAt + 1 == p.echoLeft.size() ? 0 : p.echoAt + 1;
-        block.dryLeft[j] +=
-            heardLeft * ECHO_LEVEL +
-            roomProcess(p.roomLeft, block.sendLeft[j] + heardLeft * 0.5) * ROOM_LEVEL;
-        block.dryRight[j] +=
-            heardRight * ECHO_LEVEL +
-            roomProcess(p.roomRight, block.sendRight[j] + heardRight * 0.5) * ROOM_LEVEL;
-    }
-}
-
 // Up to one sub-block: the notes that begin in it join those that sound, in the order of their
 // start, so that each frame adds them up in the same order whatever the blocks are.
 void playSubBlock(Performance& p, const Block& block, std::size_t frames) {
@@ -370,35 +295,13 @@ void playSubBlock(Performance& p, const Block& block, std::size_t frames) {
         }
     }
     p.soundingCount = kept;
-    addEchoAndRoom(p, block, frames);
+    addEchoAndRoom(p, block.dryLeft, block.dryRight, block.sendLeft, block.sendRight, frames);
     p.frame = end;
 }
 
 } // namespace
 
 const std::span<const Sound> SOUNDS(SOUND_TABLE);
-
-double sineOf(double x) {
-    double r = x - std::floor(x / TWO_PI + 0.5) * TWO_PI;
-    if (r > PI / 2) {
-        r = PI - r;
-    } else if (r < -PI / 2) {
-        r = -PI - r;
-    }
-    return sineSeries(r);
-}
-
-double cosineOf(double x) {
-    return sineOf(x + PI / 2);
-}
-
-double exponentOf(double x) {
-    if (x < -700) {
-        return 0;
-    }
-    const double k = std::floor(x / LN2 + 0.5);
-    return std::ldexp(exponentSeries(x - k * LN2), static_cast<int>(k));
-}
 
 std::uint64_t soundingFrames(const Piece& piece, const PieceNote& note) {
     const Sound& sound = SOUND_TABLE[piece.voices[note.voice].sound];
@@ -417,8 +320,7 @@ void startPerformance(Performance& performance, const Piece& piece) {
     performance.echoLeft.assign(piece.echoFrames, 0);
     performance.echoRight.assign(piece.echoFrames, 0);
     performance.echoAt = 0;
-    makeRoom(performance.roomLeft, 0);
-    makeRoom(performance.roomRight, 23);
+    startRoom(performance);
 }
 
 void performMix(Performance& performance, std::span<double> left, std::span<double> right) {
@@ -450,25 +352,4 @@ void perform(Performance& performance, std::span<std::int16_t> samples) {
             }
         }
     }
-}
-
-std::uint64_t pieceDigest(const Piece& piece, std::uint64_t frames) {
-    Performance& performance = *new Performance;
-    startPerformance(performance, piece);
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    std::int16_t block[2 * 2048];
-    for (std::uint64_t done = 0; done < frames;) {
-        const std::size_t now =
-            static_cast<std::size_t>(std::min<std::uint64_t>(2048, frames - done));
-        perform(performance, {block, 2 * now});
-        for (std::size_t i = 0; i < 2 * now; ++i) {
-            const auto sample = static_cast<std::uint16_t>(block[i]);
-            for (int byte : {sample & 0xFF, sample >> 8}) {
-                hash = (hash ^ static_cast<std::uint64_t>(byte)) * 0x100000001b3u;
-            }
-        }
-        done += now;
-    }
-    delete &performance;
-    return hash;
 }

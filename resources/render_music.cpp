@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ void putLittle(std::ofstream& out, std::uint32_t value, int size) {
 }
 
 void findScale(Piece& piece) {
-    Performance& performance = *new Performance;
+    // On the heap: a performance holds the notes that sound, too many for a small stack.
+    const auto held = std::make_unique<Performance>();
+    Performance& performance = *held;
     startPerformance(performance, piece);
     const std::uint64_t frames =
         std::uint64_t{piece.frames} + AFTER_ROUND_SECONDS * std::uint64_t{SAMPLE_RATE};
@@ -44,7 +47,6 @@ void findScale(Piece& piece) {
             peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
         }
     }
-    delete &performance;
     if (!(peak > 0)) {
         throw ScoreError("the score is silent");
     }
@@ -62,7 +64,9 @@ void writeWave(const Piece& piece, const std::string& path, double seconds) {
     }
     out.write("data", 4);
     putLittle(out, frames * 4, 4);
-    Performance& performance = *new Performance;
+    // On the heap: a performance holds the notes that sound, too many for a small stack.
+    const auto held = std::make_unique<Performance>();
+    Performance& performance = *held;
     startPerformance(performance, piece);
     std::vector<std::int16_t> block(8192);
     for (std::uint32_t done = 0; done < frames; done += 4096) {
@@ -70,7 +74,6 @@ void writeWave(const Piece& piece, const std::string& path, double seconds) {
         perform(performance, {block.data(), now * 2});
         out.write(reinterpret_cast<const char*>(block.data()), now * 4);
     }
-    delete &performance;
     if (!out) {
         throw ScoreError(path + ": cannot be written");
     }

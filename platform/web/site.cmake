@@ -20,6 +20,8 @@ target_link_options(warrens PRIVATE
 # and synthesiser as the desktop editions', rendered as it plays.
 add_executable(warrens_music ${webDirectory}/music_worker.cpp
                ${PROJECT_SOURCE_DIR}/platform/music_synth.cpp
+               ${PROJECT_SOURCE_DIR}/platform/music_room.cpp
+               ${PROJECT_SOURCE_DIR}/platform/music_math.cpp
                ${PROJECT_SOURCE_DIR}/platform/music_piece.cpp)
 add_dependencies(warrens_music warrens_music_piece)
 target_include_directories(warrens_music PRIVATE ${PROJECT_SOURCE_DIR}

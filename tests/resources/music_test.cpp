@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "music_digest.h"
@@ -37,7 +38,9 @@ Piece smallPiece() {
 }
 
 Samples render(const Piece& piece, std::size_t frames, const std::vector<std::size_t>& blocks) {
-    Performance& performance = *new Performance;
+    // On the heap: a performance holds the notes that sound, too many for a small stack.
+    const auto held = std::make_unique<Performance>();
+    Performance& performance = *held;
     startPerformance(performance, piece);
     Samples out(2 * frames);
     std::size_t done = 0;
@@ -46,7 +49,6 @@ Samples render(const Piece& piece, std::size_t frames, const std::vector<std::si
         perform(performance, {out.data() + 2 * done, 2 * now});
         done += now;
     }
-    delete &performance;
     return out;
 }
 

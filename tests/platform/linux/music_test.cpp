@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -71,10 +72,11 @@ Piece shortPiece() {
 // The first `frames` frames of the piece, rendered whole.
 std::vector<Frame> wholeRender(const Piece& piece, std::size_t frames) {
     std::vector<Frame> out(frames);
-    Performance& performance = *new Performance;
+    // On the heap: a performance holds the notes that sound, too many for a small stack.
+    const auto held = std::make_unique<Performance>();
+    Performance& performance = *held;
     startPerformance(performance, piece);
     perform(performance, {reinterpret_cast<std::int16_t*>(out.data()), 2 * frames});
-    delete &performance;
     return out;
 }
 

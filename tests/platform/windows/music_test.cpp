@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -149,10 +150,11 @@ Piece shortPiece() {
 
 Samples wholeRender(const Piece& piece, std::size_t samples) {
     Samples out(samples);
-    Performance& performance = *new Performance;
+    // On the heap: a performance holds the notes that sound, too many for a small stack.
+    const auto held = std::make_unique<Performance>();
+    Performance& performance = *held;
     startPerformance(performance, piece);
     perform(performance, out);
-    delete &performance;
     return out;
 }
 
