@@ -63,7 +63,8 @@ measure() {
         (cd "$dir" && ALSA_CONFIG_PATH=$scratch/asound.conf \
             WINEPREFIX=$scratch/prefix "$repo/scripts/wine-run.sh" "$scratch/prefix" "$program" \
             </dev/null >/dev/null 2>&1) &
-        for _ in $(seq 300); do pid=$(pgrep -f "warrens.exe" -n || true); [[ -n $pid ]] && break; sleep 0.1; done
+        # Wine's process of the program goes by the program's own path.
+        for _ in $(seq 300); do pid=$(pgrep -fx "$program" -n || true); [[ -n $pid ]] && break; sleep 0.1; done
     else
         (cd "$dir" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$program" \
             </dev/null >/dev/null 2>&1) &
@@ -78,6 +79,9 @@ measure() {
     local peak
     peak=$(peakMb "$pid")
     kill "$pid" 2>/dev/null || true
+    if [[ $kind == wine ]]; then
+        WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
+    fi
     wait 2>/dev/null || true
     awk -v ns=$((after - before)) -v s="$seconds" -v peak="$peak" \
         'BEGIN { printf "%.2f %s\n", ns / 1e9 / s * 100, peak }'
