@@ -38,6 +38,8 @@ if [[ $(id -u) == 0 ]]; then
     done
 fi
 ctest --test-dir build-windows --label-regex unit --output-on-failure --parallel "$jobs"
+# The music's threads under ThreadSanitizer, a small program of the plain build's.
+ctest --test-dir build --label-regex '^threads$' --output-on-failure
 ctest --test-dir build --label-regex '^e2e$' --output-on-failure
 ctest --test-dir build --label-regex '^e2e-windows$' --output-on-failure
 

@@ -79,10 +79,21 @@ void writeWave(const Piece& piece, const std::string& path, double seconds) {
     }
 }
 
+// The score at `path`, compiled and found its level; what is wrong names the file.
+Piece compileFile(const std::string& path) {
+    Score score = readScore(path);
+    try {
+        Piece piece = compileScore(score);
+        findScale(piece);
+        return piece;
+    } catch (const ScoreError& error) {
+        throw ScoreError(path + ": " + error.what());
+    }
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.size() == 2) {
-        Piece piece = compileScore(readScore(args[0]));
-        findScale(piece);
+        const Piece piece = compileFile(args[0]);
         const std::vector<std::byte> bytes = writePiece(piece);
         std::ofstream out(args[1], std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -93,16 +104,14 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (args.size() >= 3 && args[0] == "--wave") {
-        Piece piece = compileScore(readScore(args[1]));
-        findScale(piece);
+        const Piece piece = compileFile(args[1]);
         const double seconds =
             args.size() > 3 ? std::stod(args[3]) : static_cast<double>(piece.frames) / SAMPLE_RATE;
         writeWave(piece, args[2], seconds);
         return 0;
     }
     if (args.size() == 3 && args[0] == "--digest") {
-        Piece piece = compileScore(readScore(args[1]));
-        findScale(piece);
+        const Piece piece = compileFile(args[1]);
         std::printf("%016llx\n",
                     static_cast<unsigned long long>(pieceDigest(
                         piece, static_cast<std::uint64_t>(std::stod(args[2]) * SAMPLE_RATE))));
