@@ -13,11 +13,12 @@ WaveOutput waveOutput = {waveOutOpen,  waveOutPrepareHeader, waveOutWrite, waveO
 
 namespace {
 
-// About a tenth of a second a block, two of them queued: one plays while the next is ready.
-constexpr std::size_t BLOCK_FRAMES = 4096;
+// About a fifth of a second a block, two of them queued: one plays while the next is ready.
+constexpr std::size_t BLOCK_FRAMES = 8192;
 constexpr std::size_t BLOCKS = 2;
-// How often the player looks for a stop when no block is done meanwhile.
-constexpr DWORD LOOK_MS = 20;
+// The device's and the game's signals wake the player: this is only a net beneath them. Every
+// wake-up costs a trip to wine's server there, so the player does not poll.
+constexpr DWORD LOOK_MS = 1000;
 
 // Shared by the game thread and the player's, and never destroyed: the player may still be
 // in the device while the program ends.

@@ -4,7 +4,9 @@
 # nanosecond run times of /proc/PID/task/*/schedstat, every thread of the game, and under wine
 # every process of the prefix), and the peak resident memory after the piece's first forty
 # seconds. The Linux program plays to SDL's disk driver writing to /dev/null in real time; the
-# Windows one to wine's ALSA output on a null device of the script's own.
+# Windows one to wine's ALSA output on a device of the script's own, a FIFO that is read at the
+# music's own rate (an ALSA null device alone would take the sound several times faster than
+# it plays).
 #   tests/benchmark/music_benchmark.sh LINUX_PROGRAM [WINDOWS_PROGRAM] [SECONDS]
 set -euo pipefail
 linux=$(realpath "$1")
@@ -26,7 +28,23 @@ Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$scratch/display" </de
 xvfb=$!
 for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$scratch/display")
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$scratch/asound.conf"
+mkfifo "$scratch/sound"
+printf 'pcm.null { type null }\npcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' \
+    "$scratch/sound" >"$scratch/asound.conf"
+# Takes the sound at 44,100 frames of 4 bytes a second, as a sound card would.
+cat >"$scratch/pace.py" <<'PACE'
+import sys, time
+sound = open(sys.argv[1], 'rb', buffering=0)
+start, taken = time.monotonic(), 0
+while True:
+    due = start + taken / 176400
+    if due > time.monotonic():
+        time.sleep(due - time.monotonic())
+    chunk = sound.read(4410)
+    if not chunk:
+        break
+    taken += len(chunk)
+PACE
 
 # Nanoseconds run by every thread of the given processes so far.
 runNanos() {
@@ -56,10 +74,12 @@ peakMb() {
 
 # measure KIND PROGRAM BGM: prints "cpu% peakMB"
 measure() {
-    local kind=$1 program=$2 bgm=$3 dir=$scratch/run-$1-$3 pid
+    local kind=$1 program=$2 bgm=$3 dir=$scratch/run-$1-$3 pid pacer=
     mkdir -p "$dir"
     printf '[Settings]\r\nlanguage=0\r\nrandom map=0\r\nbgm=%s\r\n' "$bgm" >"$dir/warrens.ini"
     if [[ $kind == wine ]]; then
+        python3 "$scratch/pace.py" "$scratch/sound" &
+        pacer=$!
         (cd "$dir" && ALSA_CONFIG_PATH=$scratch/asound.conf \
             WINEPREFIX=$scratch/prefix "$repo/scripts/wine-run.sh" "$scratch/prefix" "$program" \
             </dev/null >/dev/null 2>&1) &
@@ -81,6 +101,7 @@ measure() {
     kill "$pid" 2>/dev/null || true
     if [[ $kind == wine ]]; then
         WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
+        kill "$pacer" 2>/dev/null || true
     fi
     wait 2>/dev/null || true
     awk -v ns=$((after - before)) -v s="$seconds" -v peak="$peak" \

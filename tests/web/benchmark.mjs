@@ -229,17 +229,36 @@ async function measure(browser, url) {
     // for a first load with the music on beyond the files of a load with it off.
     {
         const { context, page } = await openPage(browser, { ini: settingsIni(0, 0, 1) });
-        const rendered = new Promise((resolve) => page.once('workerdestroyed', resolve));
         const start = served.length;
         await page.goto(url, { waitUntil: 'load' });
         await running(page);
         await page.keyboard.press('s');
-        await Promise.race([rendered, sleep(20000)]);
+        await waitUntil(() => inPage(page, () => window.warrensMusic.level() > 0.003), 20000, 50);
         await sleep(200);
         const without = new Set(figures.resources.map((r) => r.name));
         const extra = served.slice(start).filter((r) => !without.has(r.name));
         figures.musicBytes = extra.reduce((sum, r) => sum + r.bytes, 0);
         figures.musicNames = extra.map((r) => `${r.name} (${r.bytes})`);
+        // And what rendering it as it plays costs: the page's renderer process (its worker
+        // included) over twice the idle stretch, and the browser's other processes (its audio
+        // service among them).
+        await sleep(1000);
+        const before = await processesCpu(browserSession);
+        const began = process.hrtime.bigint();
+        await sleep(2 * config.idleSeconds * 1000);
+        const after = await processesCpu(browserSession);
+        const seconds = Number(process.hrtime.bigint() - began) / 1e9;
+        let pid = null;
+        let most = -1;
+        for (const [id, now] of after.spent) {
+            const was = before.spent.get(id);
+            if (now.type === 'renderer' && was && now.seconds - was.seconds > most) {
+                most = now.seconds - was.seconds;
+                pid = id;
+            }
+        }
+        figures.musicCpu = shares(before, after, pid, seconds);
+        figures.musicCpuSeconds = seconds;
         await context.close();
     }
 
@@ -351,6 +370,8 @@ function report(f) {
     row('idle CPU of a blank page, for comparison (%)', f.idleBlank, 2, null);
     row('transferred before the music (KB)', median(f.transfers) / 1024, 1, 200);
     row('transferred for the music, when on (KB)', f.musicBytes / 1024, 1, null);
+    row('CPU while the music plays, the page (%)', f.musicCpu.renderer, 2, 2);
+    row('  and the browser\'s other processes (%)', f.musicCpu.others, 2, null);
     console.log('');
     console.log(`For the music, bodies on the wire: ${f.musicNames.join(', ') || 'nothing'}.`);
     console.log(`${f.latencies.length} taps changed the picture, ${f.missed} did not.`);
