@@ -233,7 +233,8 @@ async function measure(browser, url) {
         await page.goto(url, { waitUntil: 'load' });
         await running(page);
         await page.keyboard.press('s');
-        await waitUntil(() => inPage(page, () => window.warrensMusic.level() > 0.003), 20000, 50);
+        // Not by its level: the analyser that reads it would be counted in the CPU below.
+        await waitUntil(() => inPage(page, () => window.warrensMusic.blocksMade() > 1), 20000, 50);
         await sleep(200);
         const without = new Set(figures.resources.map((r) => r.name));
         const extra = served.slice(start).filter((r) => !without.has(r.name));

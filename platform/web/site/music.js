@@ -4,12 +4,13 @@
 // own doing (Esc does not), so until the page has seen one the music is only wanted: its first
 // blocks are made meanwhile, and it starts at the first such key.
 const SAMPLE_RATE = 44100;
-const BLOCK_FRAMES = 8192; // about a fifth of a second
-const AHEAD_SECONDS = 1.0; // queued ahead of what plays
-const FIRST_BLOCKS = 2; // made before a key allows the sound
+// Large blocks: each one costs the page a message, a buffer and a node.
+const BLOCK_FRAMES = 16384; // about 0.37 s
+const AHEAD_SECONDS = 1.2; // queued ahead of what plays
+const FIRST_BLOCKS = 1; // made before a key allows the sound
 
 let context = null;
-let analyser = null;
+let analyser = null; // made only when asked for the level: it costs the audio thread
 let worker = null;
 let wanted = false;
 let allowed = false; // the page has seen a key or tap that lets sound start
@@ -34,9 +35,6 @@ function ensureWorker() {
 function ensureContext() {
   if (context) return;
   context = new AudioContext({ sampleRate: SAMPLE_RATE });
-  analyser = context.createAnalyser();
-  analyser.fftSize = 2048;
-  analyser.connect(context.destination);
 }
 
 function queuedSeconds() {
@@ -61,7 +59,8 @@ function schedule(block) {
   buffer.copyToChannel(block.right, 1);
   const source = context.createBufferSource();
   source.buffer = buffer;
-  source.connect(analyser);
+  source.connect(context.destination);
+  if (analyser) source.connect(analyser);
   // After a stall (a page in the background), the piece goes on a moment from now.
   if (nextTime < context.currentTime + 0.01) nextTime = context.currentTime + 0.05;
   source.start(nextTime);
@@ -147,7 +146,12 @@ window.warrensMusic = {
     return context ? context.state : 'none';
   },
   level() {
-    if (!analyser || sources.size === 0) return 0;
+    if (!context || sources.size === 0) return 0;
+    if (!analyser) {
+      analyser = context.createAnalyser();
+      analyser.fftSize = 2048;
+      for (const source of sources) source.connect(analyser);
+    }
     const samples = new Float32Array(analyser.fftSize);
     analyser.getFloatTimeDomainData(samples);
     let sum = 0;
