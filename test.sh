@@ -38,6 +38,8 @@ if [[ $(id -u) == 0 ]]; then
     done
 fi
 ctest --test-dir build-windows --label-regex unit --output-on-failure --parallel "$jobs"
+# The music's threads under ThreadSanitizer, a small program of the plain build's.
+ctest --test-dir build --label-regex '^threads$' --output-on-failure
 ctest --test-dir build --label-regex '^e2e$' --output-on-failure
 ctest --test-dir build --label-regex '^e2e-windows$' --output-on-failure
 
@@ -48,4 +50,4 @@ cmake --build build-web --parallel "$jobs" --target all web-zip
 if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
     npm ci --prefix tests/web --no-audit --no-fund
 fi
-node --test tests/web/{serve,browser,page,phone,release}.test.mjs
+node --test tests/web/{serve,music,browser,page,phone,release}.test.mjs

@@ -5,6 +5,6 @@
 #include <span>
 #include <string_view>
 
-// The bytes of resource `name` of `type` ("IMAGE"/"MARIO", "WAVE"/"102"), or an empty span
+// The bytes of resource `name` of `type` ("IMAGE"/"MARIO", "MUSIC"/"102"), or an empty span
 // when the program carries no such resource.
 std::span<const std::byte> findResource(std::wstring_view type, std::wstring_view name);

@@ -24,7 +24,7 @@ struct CarriedResource {
 
 const CarriedResource CARRIED[] = {
     {L"IMAGE", L"MARIO", warrensFigureStart, &warrensFigureSize},
-    {L"WAVE", L"102", warrensMusicStart, &warrensMusicSize},
+    {L"MUSIC", L"102", warrensMusicStart, &warrensMusicSize},
 };
 
 } // namespace

@@ -3,9 +3,8 @@
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,55 +13,74 @@
 
 #include "platform/linux/window.h"
 #include "platform/services.h"
-#include "platform/wave.h"
 #include "resources/resource.h"
 
 void (*beforeMusicDeviceOpens)() = nullptr;
+void (*afterMusicBlock)() = nullptr;
 
 namespace {
 
-// About a tenth of a second per buffer: music needs no low latency, and fewer wake-ups of
-// the audio thread cost less.
-constexpr Uint16 BUFFER_FRAMES = 4096;
+using namespace std::chrono_literals;
 
-// Guards what the game wants, what the keeper has done and the playing position, shared by the
-// game thread, the keeper and SDL's audio thread. Never held across a call into SDL's audio: SDL
-// holds its own lock around fill, which takes this one.
-std::mutex guard;
-std::condition_variable keeperDone;
+// About a tenth of a second per block: music needs no low latency, and fewer wake-ups of the
+// audio thread cost less. Rendering one takes about a millisecond.
+constexpr Uint16 BLOCK_FRAMES = 4096;
+// How long the exit waits for a device still opening or closing: a driver that hangs must not
+// hold the end of the program.
+constexpr auto EXIT_WAIT = 300ms;
 
-// What the game asked for last.
-std::span<const std::byte> playingSamples;
-std::size_t position = 0;
-bool playing = false;
-unsigned startsAsked = 0;
-// The start for which the device could not be opened: not tried again until the next start.
-unsigned startFailed = 0;
-bool keeperRunning = false;
-bool ending = false;
+// Shared by the game thread, the keeper and SDL's audio thread, and never destroyed: a keeper
+// held up in a driver may come back while the program is ending.
+struct Player {
+    // Guards what the game wants and what the keeper has done. Never held across a call into
+    // SDL's audio, nor by SDL's audio thread.
+    std::mutex guard;
+    std::condition_variable keeperDone;
+    bool playing = false;
+    unsigned startsAsked = 0;
+    // The start for which the device could not be opened: not tried again until the next one.
+    unsigned startFailed = 0;
+    bool keeperRunning = false;
+    bool ending = false;
+    // Open only while the music plays: an open device keeps SDL's audio thread feeding it.
+    // Touched by the keeper alone; `deviceOpen` tells the others.
+    SDL_AudioDeviceID device = 0;
+    bool deviceOpen = false;
 
-// Open only while the music plays: an open device keeps SDL's audio thread feeding it, silence
-// included. Touched by the keeper alone; `deviceOpen` tells the others.
-SDL_AudioDeviceID device = 0;
-bool deviceOpen = false;
+    // The start the audio thread is to play (0: silence), and its piece: set by the game
+    // thread, the piece before the start.
+    std::atomic<const Piece*> pieceToPlay{nullptr};
+    std::atomic<unsigned> startToPlay{0};
+    // The audio thread's own: the start it plays.
+    unsigned performing = 0;
+    Performance performance;
 
-// Called on SDL's audio thread: the piece from where it stands, wrapping round to its start.
+    Piece carried;
+    bool carriedRead = false;
+    bool carriedGood = false;
+};
+
+Player& player() {
+    static Player& shared = *new Player;
+    return shared;
+}
+
+// Called on SDL's audio thread: the next block of the piece, from its beginning after a start.
 void fill(void*, Uint8* stream, int length) {
-    auto left = static_cast<std::size_t>(length);
-    std::lock_guard lock(guard);
-    if (!playing || playingSamples.empty()) {
-        std::memset(stream, 0, left);
+    Player& p = player();
+    const unsigned start = p.startToPlay.load(std::memory_order_acquire);
+    if (start == 0) {
+        std::memset(stream, 0, static_cast<std::size_t>(length));
         return;
     }
-    while (left > 0) {
-        std::size_t chunk = std::min(left, playingSamples.size() - position);
-        std::memcpy(stream, playingSamples.data() + position, chunk);
-        stream += chunk;
-        left -= chunk;
-        position += chunk;
-        if (position == playingSamples.size()) {
-            position = 0;
-        }
+    if (start != p.performing) {
+        startPerformance(p.performance, *p.pieceToPlay.load(std::memory_order_acquire));
+        p.performing = start;
+    }
+    perform(p.performance,
+            {reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2});
+    if (afterMusicBlock != nullptr) {
+        afterMusicBlock();
     }
 }
 
@@ -82,9 +100,9 @@ SDL_AudioDeviceID openDevice() {
     wanted.freq = SAMPLE_RATE;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = CHANNELS;
-    wanted.samples = BUFFER_FRAMES;
+    wanted.samples = BLOCK_FRAMES;
     wanted.callback = fill;
-    SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (opened == 0) {
         SDL_AudioQuit();
         return 0;
@@ -94,35 +112,36 @@ SDL_AudioDeviceID openDevice() {
 }
 
 // Closing waits for the audio thread to end; the driver goes too, with any thread of its own.
-void closeDevice() {
-    SDL_CloseAudioDevice(device);
+void closeDevice(Player& p) {
+    SDL_CloseAudioDevice(p.device);
     SDL_AudioQuit();
-    device = 0;
+    p.device = 0;
 }
 
 // The keeper: brings the device to what the game wants, for as long as that keeps changing,
 // then ends.
 void keepDevice() {
-    std::unique_lock lock(guard);
+    Player& p = player();
+    std::unique_lock lock(p.guard);
     for (;;) {
-        if (playing && !deviceOpen && startFailed != startsAsked && !ending) {
-            const unsigned start = startsAsked;
+        if (p.playing && !p.deviceOpen && p.startFailed != p.startsAsked && !p.ending) {
+            const unsigned start = p.startsAsked;
             lock.unlock();
             const SDL_AudioDeviceID opened = openDevice();
             lock.lock();
-            device = opened;
-            deviceOpen = opened != 0;
-            if (!deviceOpen) {
-                startFailed = start;
+            p.device = opened;
+            p.deviceOpen = opened != 0;
+            if (!p.deviceOpen) {
+                p.startFailed = start;
             }
-        } else if (!playing && deviceOpen) {
+        } else if (!p.playing && p.deviceOpen) {
             lock.unlock();
-            closeDevice();
+            closeDevice(p);
             lock.lock();
-            deviceOpen = false;
+            p.deviceOpen = false;
         } else {
-            keeperRunning = false;
-            keeperDone.notify_all();
+            p.keeperRunning = false;
+            p.keeperDone.notify_all();
             lock.unlock();
             // SDL's error text lives on in a thread that SDL did not start, one for each.
             SDL_TLSCleanup();
@@ -131,23 +150,24 @@ void keepDevice() {
     }
 }
 
-// At exit: a device half opened must not meet the libraries' ends. A driver that hangs does not
-// hold the exit for long.
+// At exit: a device half opened should not meet the libraries' ends, but a driver that hangs
+// does not hold the exit for long; a keeper still in it then opens nothing more.
 void finishAtExit() {
-    std::unique_lock lock(guard);
-    ending = true;
-    keeperDone.wait_for(lock, std::chrono::seconds(2), [] { return !keeperRunning; });
+    Player& p = player();
+    std::unique_lock lock(p.guard);
+    p.ending = true;
+    p.keeperDone.wait_for(lock, EXIT_WAIT, [&] { return !p.keeperRunning; });
 }
 
 // Under the guard: sets the keeper to work unless it is already. True when it could not be
 // started, so that the caller must do its work itself.
-bool wakeKeeper() {
-    if (keeperRunning) {
+bool wakeKeeper(Player& p) {
+    if (p.keeperRunning) {
         return false;
     }
     static const bool finishedAtExit = std::atexit(finishAtExit) == 0;
     (void)finishedAtExit;
-    keeperRunning = true;
+    p.keeperRunning = true;
     try {
         std::thread(keepDevice).detach();
     } catch (const std::system_error&) {
@@ -158,22 +178,20 @@ bool wakeKeeper() {
 
 } // namespace
 
-void startMusicFrom(std::span<const std::byte> samples) {
-    if (samples.empty()) {
-        return;
-    }
+void startMusicWith(const Piece& piece) {
     // Here rather than on the keeper: SDL's hints are not to be set from two threads, and ALSA
     // must be quiet before anything of it runs.
     setSdlHints();
     snd_lib_error_set_handler(ignoreAlsaMessage);
+    Player& p = player();
     bool keepHere = false;
     {
-        std::lock_guard lock(guard);
-        playingSamples = samples;
-        position = 0;
-        playing = true;
-        ++startsAsked;
-        keepHere = wakeKeeper();
+        std::lock_guard lock(p.guard);
+        p.playing = true;
+        ++p.startsAsked;
+        p.pieceToPlay.store(&piece, std::memory_order_release);
+        p.startToPlay.store(p.startsAsked, std::memory_order_release);
+        keepHere = wakeKeeper(p);
     }
     if (keepHere) {
         keepDevice();
@@ -181,17 +199,25 @@ void startMusicFrom(std::span<const std::byte> samples) {
 }
 
 void startMusic() {
-    startMusicFrom(waveSamples(findResource(L"WAVE", L"102")));
+    Player& p = player();
+    if (!p.carriedRead) {
+        p.carriedRead = true;
+        p.carriedGood = readPiece(findResource(L"MUSIC", L"102"), p.carried);
+    }
+    if (p.carriedGood) {
+        startMusicWith(p.carried);
+    }
 }
 
 void stopMusic() {
+    Player& p = player();
     bool keepHere = false;
     {
-        std::lock_guard lock(guard);
-        playing = false;
-        position = 0;
-        if (deviceOpen) {
-            keepHere = wakeKeeper();
+        std::lock_guard lock(p.guard);
+        p.playing = false;
+        p.startToPlay.store(0, std::memory_order_release);
+        if (p.deviceOpen) {
+            keepHere = wakeKeeper(p);
         }
     }
     if (keepHere) {
@@ -199,7 +225,8 @@ void stopMusic() {
     }
 }
 
-void waitForMusicDevice() {
-    std::unique_lock lock(guard);
-    keeperDone.wait(lock, [] { return !keeperRunning; });
+bool waitForMusicDevice(std::chrono::milliseconds limit) {
+    Player& p = player();
+    std::unique_lock lock(p.guard);
+    return p.keeperDone.wait_for(lock, limit, [&] { return !p.keeperRunning; });
 }

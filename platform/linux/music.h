@@ -1,17 +1,22 @@
 // The music player on SDL's audio, behind startMusic and stopMusic. Both only say what is wanted
 // and return at once; a thread of the player's own opens and closes the sound device, which can
-// take a tenth of a second and more, so that the game's own thread never waits for it.
+// take a tenth of a second and more (or never end, on a device that hangs), and SDL's audio
+// thread renders the piece block by block as it plays, so that the game's own thread never
+// waits for either.
 #pragma once
 
-#include <cstddef>
-#include <span>
+#include <chrono>
 
-// startMusic with the samples given, which must outlive the playing.
-void startMusicFrom(std::span<const std::byte> samples);
+#include "platform/music_synth.h"
 
-// Waits until the sound device is as the last start or stop asked, or has failed to open for
-// it: before SDL is shut down, and in tests.
-void waitForMusicDevice();
+// startMusic with the piece given, which must outlive the playing.
+void startMusicWith(const Piece& piece);
 
-// For tests: called on the thread about to open the sound device, just before it does.
+// Waits, up to `limit`, until the sound device is as the last start or stop asked, or has failed
+// to open for it; true if it is. Before SDL is shut down, and in tests.
+bool waitForMusicDevice(std::chrono::milliseconds limit);
+
+// For tests: called on the thread about to open the sound device, just before it does; and on
+// SDL's audio thread after each block is rendered, before it goes to the device.
 extern void (*beforeMusicDeviceOpens)();
+extern void (*afterMusicBlock)();

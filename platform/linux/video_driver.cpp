@@ -40,9 +40,11 @@ void endProgram(const std::string& why) {
 }
 
 void failToOpen(const std::string& why) {
-    // SDL_Quit clears the hints that the music's thread may still be reading.
-    waitForMusicDevice();
-    SDL_Quit();
+    // SDL_Quit clears the hints that the music's thread may still be reading; a sound device
+    // that does not answer must not keep this one line from being said.
+    if (waitForMusicDevice(std::chrono::milliseconds(300))) {
+        SDL_Quit();
+    }
     endProgram("cannot open the game window: " + why);
 }
 

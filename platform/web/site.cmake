@@ -16,20 +16,26 @@ target_link_options(warrens PRIVATE
     -sENVIRONMENT=web -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
     -sEXPORTED_RUNTIME_METHODS=[])
 
-# The music renderer, the project's own (resources/render_music.cpp) with the score inside, for
-# the page's worker: the wave is made in the browser instead of downloaded.
-add_executable(warrens_music ${PROJECT_SOURCE_DIR}/resources/render_music.cpp)
-set(score ${PROJECT_SOURCE_DIR}/resources/theme.score)
+# The music's synthesiser with the compiled piece inside, for the page's worker: the same piece
+# and synthesiser as the desktop editions', rendered as it plays.
+add_executable(warrens_music ${webDirectory}/music_worker.cpp
+               ${PROJECT_SOURCE_DIR}/platform/music_synth.cpp
+               ${PROJECT_SOURCE_DIR}/platform/music_room.cpp
+               ${PROJECT_SOURCE_DIR}/platform/music_math.cpp
+               ${PROJECT_SOURCE_DIR}/platform/music_piece.cpp)
+add_dependencies(warrens_music warrens_music_piece)
+target_include_directories(warrens_music PRIVATE ${PROJECT_SOURCE_DIR}
+                           ${PROJECT_BINARY_DIR}/resources)
+target_compile_options(warrens_music PRIVATE -ffp-contract=off)
 set_target_properties(warrens_music PROPERTIES
     OUTPUT_NAME music-renderer
     SUFFIX .js
-    RUNTIME_OUTPUT_DIRECTORY ${WARRENS_SITE}
-    LINK_DEPENDS ${score})
+    RUNTIME_OUTPUT_DIRECTORY ${WARRENS_SITE})
 target_link_options(warrens_music PRIVATE
     -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createMusicRenderer
-    -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
-    -sEXPORTED_RUNTIME_METHODS=[callMain,FS]
-    --embed-file ${score}@/theme.score)
+    -sENVIRONMENT=worker -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
+    -sEXPORTED_FUNCTIONS=[_musicStart,_musicRender,_musicDigestHalf]
+    -sEXPORTED_RUNTIME_METHODS=[HEAP16])
 
 # The page and its modules, the Kai face cut down to the game's characters, and its licence.
 set(pageFiles index.html style.css page.js screen.js events.js touch.js text.js storage.js

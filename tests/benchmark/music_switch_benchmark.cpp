@@ -1,7 +1,8 @@
 // Not a test: what switching the music on and off costs the thread that asks for it, with the
 // machine's own sound (or SDL_AUDIODRIVER's). Prints the time each start or stop took on the
-// calling thread, how many of the device's openings fell on it, and how long the device took to
-// follow the last switch.
+// calling thread, how many of the device's openings fell on it, how long the device took to
+// follow the last switch, and how long after a start its first block of sound went to the
+// device.
 //   build/tests/benchmark/music_switch_benchmark [switches]
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,15 @@ using Clock = std::chrono::steady_clock;
 std::thread::id caller;
 std::atomic<int> opensOnCaller{0};
 std::atomic<int> opensElsewhere{0};
+// When the first block of the latest start was handed to the device.
+std::atomic<bool> firstBlockSeen{false};
+std::atomic<Clock::rep> firstBlockAt{0};
+
+void noteBlock() {
+    if (!firstBlockSeen.exchange(true)) {
+        firstBlockAt = Clock::now().time_since_epoch().count();
+    }
+}
 
 void countOpen() {
     (std::this_thread::get_id() == caller ? opensOnCaller : opensElsewhere)++;
@@ -52,11 +62,13 @@ int main(int argc, char** argv) {
     const int switches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 40;
     caller = std::this_thread::get_id();
     beforeMusicDeviceOpens = countOpen;
-    std::vector<double> took;
+    afterMusicBlock = noteBlock;
+    std::vector<double> took, firstSound;
     took.reserve(static_cast<std::size_t>(switches));
     double following = 0;
     // One at a time, each followed by the device: what a player switching slowly costs.
     for (int i = 0; i < switches; ++i) {
+        firstBlockSeen = false;
         const auto start = Clock::now();
         if (i % 2 == 0) {
             startMusic();
@@ -64,10 +76,25 @@ int main(int argc, char** argv) {
             stopMusic();
         }
         took.push_back(millisSince(start));
-        waitForMusicDevice();
+        waitForMusicDevice(std::chrono::seconds(30));
         following += millisSince(start);
+        if (i % 2 == 0) {
+            for (int look = 0; look < 1000 && !firstBlockSeen; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (firstBlockSeen) {
+                const Clock::time_point at{Clock::duration{firstBlockAt.load()}};
+                firstSound.push_back(std::chrono::duration<double, std::milli>(at - start).count());
+            }
+        }
     }
     std::sort(took.begin(), took.end());
+    std::sort(firstSound.begin(), firstSound.end());
+    if (!firstSound.empty()) {
+        std::printf("first block of sound to the device after a start: median %.1f ms, max %.1f "
+                    "ms (%zu starts)\n",
+                    firstSound[firstSound.size() / 2], firstSound.back(), firstSound.size());
+    }
     double total = 0;
     for (double t : took) {
         total += t;
@@ -89,20 +116,20 @@ int main(int argc, char** argv) {
         }
     }
     const double asked = millisSince(burst);
-    waitForMusicDevice();
+    waitForMusicDevice(std::chrono::seconds(30));
     std::printf("%d switches in a burst:         on the caller %.3f ms in all; device settled "
                 "after %.1f ms; openings on the caller %d, elsewhere %d\n",
                 switches + 1, asked, millisSince(burst), opensOnCaller.load(),
                 opensElsewhere.load());
     stopMusic();
-    waitForMusicDevice();
+    waitForMusicDevice(std::chrono::seconds(30));
     // Once the first switches have loaded what the sound needs, more switches must not add to it.
     const long before = residentKib();
     for (int i = 0; i < switches; ++i) {
         startMusic();
-        waitForMusicDevice();
+        waitForMusicDevice(std::chrono::seconds(30));
         stopMusic();
-        waitForMusicDevice();
+        waitForMusicDevice(std::chrono::seconds(30));
     }
     std::printf("%d more switches on and off:    resident memory %ld KiB before, %ld KiB after\n",
                 2 * switches, before, residentKib());

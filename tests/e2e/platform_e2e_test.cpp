@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace e2e;
@@ -75,6 +77,34 @@ TEST(Startup, WithTheMusicOnOrOffTheGameEndsAsUsual) {
         EXPECT_TRUE(status->exited && status->code == 0);
         EXPECT_EQ(session.game.standardError(), "");
     }
+}
+
+// With the music on and a sound device that hangs in its opening (an ALSA device of the test's
+// own, writing to a FIFO that nobody reads), the start without a display still ends with its
+// one line and status 1, within a second.
+TEST(Startup, WithoutDisplayASoundDeviceThatHangsDoesNotHoldTheEnd) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("warrens-e2e-hanging-sound-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto fifo = folder / "device";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(folder / "asound.conf")
+        << "pcm.null { type null }\npcm.!default { type file slave.pcm \"null\" file \""
+        << fifo.string() << "\" format \"raw\" }\n";
+    GameOptions options;
+    options.ini = "[Settings]\nbgm=1\n";
+    options.environment["SDL_AUDIODRIVER"] = "alsa";
+    options.environment["ALSA_CONFIG_PATH"] = (folder / "asound.conf").string();
+    const auto began = std::chrono::steady_clock::now();
+    GameRun game(nullptr, options);
+    const auto status = game.waitExit(Millis(10000));
+    const auto took = std::chrono::steady_clock::now() - began;
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(status.has_value()) << "still running without a display";
+    EXPECT_TRUE(status->exited && status->code == 1);
+    EXPECT_EQ(lines(game.standardError()).size(), 1u) << game.standardError();
+    EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 TEST(Startup, AWindowThatCannotOpenIsExplainedByItsRealCauseInOneLine) {

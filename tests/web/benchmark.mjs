@@ -200,17 +200,37 @@ async function measure(browser, url) {
     // for a first load with the music on beyond the files of a load with it off.
     {
         const { context, page } = await openPage(browser, { ini: settingsIni(0, 0, 1) });
-        const rendered = new Promise((resolve) => page.once('workerdestroyed', resolve));
         const start = served.length;
         await page.goto(url, { waitUntil: 'load' });
         await running(page);
         await page.keyboard.press('s');
-        await Promise.race([rendered, sleep(20000)]);
+        // Not by its level: the analyser that reads it would be counted in the CPU below.
+        await waitUntil(() => inPage(page, () => window.warrensMusic.blocksMade() > 1), 20000, 50);
         await sleep(200);
         const without = new Set(figures.resources.map((r) => r.name));
         const extra = served.slice(start).filter((r) => !without.has(r.name));
         figures.musicBytes = extra.reduce((sum, r) => sum + r.bytes, 0);
         figures.musicNames = extra.map((r) => `${r.name} (${r.bytes})`);
+        // And what rendering it as it plays costs: the page's renderer process (its worker
+        // included) over twice the idle stretch, and the browser's other processes (its audio
+        // service among them).
+        await sleep(1000);
+        const before = await processesCpu(browserSession);
+        const began = process.hrtime.bigint();
+        await sleep(2 * config.idleSeconds * 1000);
+        const after = await processesCpu(browserSession);
+        const seconds = Number(process.hrtime.bigint() - began) / 1e9;
+        let pid = null;
+        let most = -1;
+        for (const [id, now] of after.spent) {
+            const was = before.spent.get(id);
+            if (now.type === 'renderer' && was && now.seconds - was.seconds > most) {
+                most = now.seconds - was.seconds;
+                pid = id;
+            }
+        }
+        figures.musicCpu = shares(before, after, pid, seconds);
+        figures.musicCpuSeconds = seconds;
         await context.close();
     }
 
@@ -331,6 +351,8 @@ function report(f) {
     row('idle CPU, all processes, blank page (%)', f.idleBlankAll, 2, null);
     row('transferred before the music (KB)', median(f.transfers) / 1024, 1, 200);
     row('transferred for the music, when on (KB)', f.musicBytes / 1024, 1, null);
+    row('CPU while the music plays, the page (%)', f.musicCpu.renderer, 2, 2);
+    row('  and the browser\'s other processes (%)', f.musicCpu.others, 2, null);
     console.log('\nThe release (build-web/release), its first frame to its first paint: the first drawing onto the');
     console.log('canvas, then the task after the next animation frame\'s rendering. Cache disabled; a blank page\'s');
     console.log('first paint for comparison. Bodies sent by the server for a first and a second visit.');

@@ -364,20 +364,15 @@ describe('the music', { concurrency: true }, () => {
     }, timeout, 50);
     const silent = async (game, timeout = 5000) => waitUntil(async () => (await music(game)).level < 0.0005, timeout, 50);
 
-    // The first key may come while the wave is still being rendered, or once it plays to a
-    // context that waits for the player.
-    for (const when of ['at once', 'once the music is rendered']) {
+    // The first key may come while the worker is still loading, or once its first blocks wait
+    // for a context that waits for the player.
+    for (const when of ['at once', 'once the first blocks are rendered']) {
         test(`on in the settings, a first key ${when}: silent until then, then playing; the settings screen stops and starts it`, async () => {
-            let rendered;
-            const prepare = (page) => {
-                // The page's worker ends once it has handed over the wave.
-                rendered = new Promise((resolve) => page.once('workerdestroyed', resolve));
-            };
-            await withGame(suite, { ini: settingsIni(0, 0, 1), prepare }, async (game) => {
+            await withGame(suite, { ini: settingsIni(0, 0, 1) }, async (game) => {
                 assert.ok(await game.waitForBox(500, 1));
                 if (when !== 'at once') {
-                    const timeout = sleep(20000).then(() => 'timeout');
-                    assert.notEqual(await Promise.race([rendered, timeout]), 'timeout', 'the music was never rendered');
+                    const rendered = () => game.eval(() => window.warrensMusic.blocksMade());
+                    assert.ok(await waitUntil(async () => (await rendered()) > 0, 20000, 50), 'the music was never rendered');
                 }
                 const first = await music(game);
                 assert.equal(await game.eval(() => navigator.userActivation.hasBeenActive), false, 'the harness itself counted as the user');

@@ -1,61 +1,102 @@
-// The music with Web Audio. The wave is rendered once, in a worker, the first time the music
-// is asked for; the game never waits for it. Browsers let sound start only after a key or tap
-// that counts as the player's own doing (Esc does not), so until the page has seen one the
-// music is only wanted, and starts at the first such key.
+// The music with Web Audio, rendered as it plays by a worker (music-worker.js) a block at a
+// time, each block queued to begin on the sample where the one before ends; the game never
+// waits for it. Browsers let sound start only after a key or tap that counts as the player's
+// own doing (Esc does not), so until the page has seen one the music is only wanted: its first
+// blocks are made meanwhile, and it starts at the first such key.
 const SAMPLE_RATE = 44100;
+// Large blocks: each one costs the page a message, a buffer and a node.
+const BLOCK_FRAMES = 16384; // about 0.37 s
+const AHEAD_SECONDS = 1.2; // queued ahead of what plays
+const FIRST_BLOCKS = 1; // made before a key allows the sound
 
 let context = null;
-let analyser = null;
-let channels = null; // Promise of the rendered wave's two channels
-let buffer = null;
-let source = null;
+let analyser = null; // made only when asked for the level: it costs the audio thread
+let worker = null;
 let wanted = false;
 let allowed = false; // the page has seen a key or tap that lets sound start
-let starts = 0; // counts starts and stops, so that a stop outruns a start still waiting
+let starts = 0; // counts starts and stops: blocks of a start since replaced are dropped
+let asked = 0; // blocks asked of the worker and not yet come
+let ready = []; // blocks come before the sound was allowed
+let blocksMade = 0; // for the tests: blocks come for the present start
+let nextTime = 0; // where the next block begins, on the context's clock
+const sources = new Set();
 
-function renderWave() {
-  channels ??= new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./music-worker.js', import.meta.url), { type: 'module' });
-    worker.onmessage = ({ data }) => {
-      worker.terminate();
-      resolve(data);
-    };
-    worker.onerror = (error) => {
-      worker.terminate();
-      channels = null; // tried again at the next start
-      reject(error);
-    };
-  });
-  return channels;
+function ensureWorker() {
+  if (worker) return;
+  worker = new Worker(new URL('./music-worker.js', import.meta.url), { type: 'module' });
+  worker.onmessage = ({ data }) => arrived(data);
+  worker.onerror = () => {
+    worker.terminate();
+    worker = null; // tried again at the next start; meanwhile the game plays on in silence
+    asked = 0;
+  };
 }
 
 function ensureContext() {
   if (context) return;
   context = new AudioContext({ sampleRate: SAMPLE_RATE });
-  analyser = context.createAnalyser();
-  analyser.fftSize = 2048;
-  analyser.connect(context.destination);
 }
 
-async function play(attempt) {
-  const wave = await renderWave();
-  if (attempt !== starts || !wanted || !allowed) return;
+function queuedSeconds() {
+  return context ? Math.max(0, nextTime - context.currentTime) : 0;
+}
+
+// Asks for blocks until enough are on their way or queued.
+function askForMore() {
+  if (!worker || !wanted) return;
+  const limit = allowed ? AHEAD_SECONDS : (FIRST_BLOCKS * BLOCK_FRAMES) / SAMPLE_RATE;
+  let coming = queuedSeconds() + ((asked + ready.length) * BLOCK_FRAMES) / SAMPLE_RATE;
+  while (coming < limit) {
+    worker.postMessage({ generation: starts, frames: BLOCK_FRAMES });
+    ++asked;
+    coming += BLOCK_FRAMES / SAMPLE_RATE;
+  }
+}
+
+function schedule(block) {
+  const buffer = context.createBuffer(2, block.left.length, SAMPLE_RATE);
+  buffer.copyToChannel(block.left, 0);
+  buffer.copyToChannel(block.right, 1);
+  const source = context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(context.destination);
+  if (analyser) source.connect(analyser);
+  // After a stall (a page in the background), the piece goes on a moment from now.
+  if (nextTime < context.currentTime + 0.01) nextTime = context.currentTime + 0.05;
+  source.start(nextTime);
+  nextTime += block.left.length / SAMPLE_RATE;
+  sources.add(source);
+  source.onended = () => {
+    sources.delete(source);
+    source.disconnect();
+    askForMore();
+  };
+}
+
+function arrived(data) {
+  if (data.failed) {
+    wanted = false; // nothing to play: the game plays on in silence
+    return;
+  }
+  if (data.generation !== starts) return;
+  --asked;
+  ++blocksMade;
+  if (!wanted) return;
+  if (!allowed) {
+    ready.push(data);
+    return;
+  }
+  playReady();
+  schedule(data);
+  askForMore();
+}
+
+function playReady() {
   ensureContext();
   if (context.state === 'suspended') context.resume().catch(() => {});
-  if (!buffer) {
-    buffer = context.createBuffer(2, wave.left.length, wave.sampleRate);
-    buffer.copyToChannel(wave.left, 0);
-    buffer.copyToChannel(wave.right, 1);
-  }
-  source = context.createBufferSource();
-  source.buffer = buffer;
-  source.loop = true;
-  source.connect(analyser);
-  source.start();
-}
-
-function quietly(attempt) {
-  play(attempt).catch(() => {}); // where there is no sound, the game plays on in silence
+  const blocks = ready;
+  ready = [];
+  for (const block of blocks) schedule(block);
 }
 
 export const music = {
@@ -63,19 +104,24 @@ export const music = {
   start() {
     this.stop();
     wanted = true;
-    const attempt = ++starts;
-    renderWave().catch(() => {});
-    if (allowed) quietly(attempt);
+    ensureWorker();
+    worker.postMessage({ start: starts });
+    askForMore();
   },
 
   stop() {
     wanted = false;
     ++starts;
-    if (source) {
+    asked = 0;
+    ready = [];
+    blocksMade = 0;
+    for (const source of sources) {
+      source.onended = null;
       source.stop();
       source.disconnect();
-      source = null;
     }
+    sources.clear();
+    nextTime = 0;
   },
 
   // Called at every key and tap of the player's: the first that the browser takes for the
@@ -87,21 +133,32 @@ export const music = {
     if (context && context.state === 'suspended') context.resume().catch(() => {});
     if (allowed) return;
     allowed = true;
-    if (wanted) quietly(starts);
+    if (!wanted) return;
+    playReady();
+    askForMore();
   },
 };
 
-// For the tests and the curious: the context's state, and the loudness of what plays now.
+// For the tests and the curious: the context's state, the loudness of what plays now, and how
+// many blocks the worker has made for the present start.
 window.warrensMusic = {
   state() {
     return context ? context.state : 'none';
   },
   level() {
-    if (!analyser || !source) return 0;
+    if (!context || sources.size === 0) return 0;
+    if (!analyser) {
+      analyser = context.createAnalyser();
+      analyser.fftSize = 2048;
+      for (const source of sources) source.connect(analyser);
+    }
     const samples = new Float32Array(analyser.fftSize);
     analyser.getFloatTimeDomainData(samples);
     let sum = 0;
     for (const sample of samples) sum += sample * sample;
     return Math.sqrt(sum / samples.length);
+  },
+  blocksMade() {
+    return blocksMade;
   },
 };

@@ -1,5 +1,6 @@
-// The music on the real platform: the wave header the player accepts, and what SDL's disk
-// audio driver receives when the music is started, looped, stopped and started again.
+// The music on the real platform: what SDL's disk audio driver receives when the music is
+// started, looped, stopped and started again, compared with a whole render of the piece; and
+// sound devices that refuse, hang or answer slowly, which nothing of the game waits for.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,130 +10,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/linux/music.h"
+#include "platform/linux/video_driver.h"
 #include "platform/services.h"
-#include "platform/wave.h"
 #include "resources/resource.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::byte>;
-
-void putLittle(Bytes& out, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        out.push_back(static_cast<std::byte>(value >> (8 * i) & 0xFF));
-    }
-}
-
-void putTag(Bytes& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::byte>(tag[i]));
-    }
-}
-
-struct WaveFormat {
-    std::uint32_t tag = 1, channels = 2, rate = 44100, blockAlign = 4, bits = 16;
-};
-
-void putFormat(Bytes& out, const WaveFormat& format) {
-    putTag(out, "fmt ");
-    putLittle(out, 16, 4);
-    putLittle(out, format.tag, 2);
-    putLittle(out, format.channels, 2);
-    putLittle(out, format.rate, 4);
-    putLittle(out, format.rate * format.blockAlign, 4);
-    putLittle(out, format.blockAlign, 2);
-    putLittle(out, format.bits, 2);
-}
-
-void putChunk(Bytes& out, const char* tag, std::size_t size, std::uint32_t statedSize) {
-    putTag(out, tag);
-    putLittle(out, statedSize, 4);
-    for (std::size_t i = 0; i < size; ++i) {
-        out.push_back(static_cast<std::byte>(i * 7 + 1));
-    }
-}
-
-// A RIFF WAVE file: the format chunk, any chunks before the data, then `dataSize` bytes.
-Bytes wave(const WaveFormat& format, std::size_t dataSize, bool extraChunk = false) {
-    Bytes out;
-    putTag(out, "RIFF");
-    putLittle(out, 0, 4);
-    putTag(out, "WAVE");
-    putFormat(out, format);
-    if (extraChunk) {
-        putChunk(out, "LIST", 5, 5);
-        out.push_back(std::byte{0}); // odd chunks are padded to an even size
-    }
-    putChunk(out, "data", dataSize, static_cast<std::uint32_t>(dataSize));
-    return out;
-}
-
-TEST(WaveSamples, TakesOnlyItsOneFormatAndWholeFrames) {
-    struct Case {
-        const char* what;
-        Bytes file;
-        std::size_t samples; // 0: rejected
-    };
-    Bytes dataFirst;
-    putTag(dataFirst, "RIFF");
-    putLittle(dataFirst, 0, 4);
-    putTag(dataFirst, "WAVE");
-    putChunk(dataFirst, "data", 8, 8);
-    putFormat(dataFirst, {});
-    constexpr std::size_t DATA_SIZE_AT = 36 + 4; // after the RIFF header and the format chunk
-    Bytes oversizedData = wave({}, 16);
-    oversizedData[DATA_SIZE_AT] = std::byte{0xFF}; // 255 bytes stated, 16 there
-    Bytes brokenChunk = wave({}, 16);
-    brokenChunk.resize(36 + 2); // the data chunk's header cut short
-    Bytes lyingChunk = wave({}, 16);
-    lyingChunk[16] = std::byte{0xF0}; // the format chunk claims more than the file holds
-    Bytes onlyHeader = wave({}, 16);
-    onlyHeader.resize(12);
-    Bytes notWave = wave({}, 16);
-    notWave[8] = std::byte{'X'};
-    const Case cases[] = {
-        {"plain", wave({}, 400), 400},
-        {"a chunk before the data", wave({}, 400, true), 400},
-        {"a broken last frame", wave({}, 402), 400},
-        {"data size past the end", oversizedData, 16},
-        {"mono", wave({.channels = 1, .blockAlign = 2}, 400), 0},
-        {"22,050 Hz", wave({.rate = 22050}, 400), 0},
-        {"8 bits", wave({.blockAlign = 2, .bits = 8}, 400), 0},
-        {"not PCM", wave({.tag = 3}, 400), 0},
-        {"no data", wave({}, 0), 0},
-        {"data before the format", dataFirst, 0},
-        {"cut inside a chunk header", brokenChunk, 0},
-        {"a chunk longer than the file", lyingChunk, 0},
-        {"not a WAVE", notWave, 0},
-        {"empty", Bytes{}, 0},
-        {"only the RIFF header", onlyHeader, 0},
-    };
-    for (const Case& c : cases) {
-        std::span<const std::byte> samples = waveSamples(c.file);
-        EXPECT_EQ(samples.size(), c.samples) << c.what;
-        if (!samples.empty()) {
-            // The samples are the file's own bytes, right after the data chunk's header.
-            EXPECT_GE(samples.data(), c.file.data()) << c.what;
-            EXPECT_EQ(std::to_integer<int>(samples[0]), 1) << c.what;
-            EXPECT_EQ(std::to_integer<int>(samples[1]), 8) << c.what;
-        }
-    }
-}
-
-TEST(WaveSamples, AcceptsTheCarriedMusicAsALongPiece) {
-    std::span<const std::byte> samples = waveSamples(findResource(L"WAVE", L"102"));
-    constexpr std::size_t BYTES_PER_SECOND = 44100 * 4;
-    EXPECT_GE(samples.size(), 30 * BYTES_PER_SECOND);
-    EXPECT_EQ(samples.size() % 4, 0u);
-}
 
 const std::filesystem::path& playedFile();
 
@@ -163,17 +56,28 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-// A piece whose every frame tells its own index: frame i is (i + 1, -(i + 1)).
-std::vector<Frame> countingPiece(int frames) {
-    std::vector<Frame> piece;
-    for (int i = 0; i < frames; ++i) {
-        piece.push_back({static_cast<std::int16_t>(i + 1), static_cast<std::int16_t>(-(i + 1))});
-    }
+// A short piece, a quarter of a second a round, that sounds from its first frame.
+Piece shortPiece() {
+    Piece piece;
+    piece.frames = 11025;
+    piece.echoFrames = 2000;
+    piece.scale = 20000;
+    piece.voices = {{3, 0.6, 0.2}, {1, 0.3, -0.2}};
+    piece.notes = {{0, 0.1, 0, 0, 1, {69, 0, 0, 0}},
+                   {0, 0.2, 1, 0, 2, {57, 64, 0, 0}},
+                   {6000, 0.1, 0, 2, 1, {76, 0, 0, 0}}};
     return piece;
 }
 
-std::span<const std::byte> bytesOf(const std::vector<Frame>& piece) {
-    return std::as_bytes(std::span(piece));
+// The first `frames` frames of the piece, rendered whole.
+std::vector<Frame> wholeRender(const Piece& piece, std::size_t frames) {
+    std::vector<Frame> out(frames);
+    // On the heap: a performance holds the notes that sound, too many for a small stack.
+    const auto held = std::make_unique<Performance>();
+    Performance& performance = *held;
+    startPerformance(performance, piece);
+    perform(performance, {reinterpret_cast<std::int16_t*>(out.data()), 2 * frames});
+    return out;
 }
 
 // What the device played since it was last opened.
@@ -196,81 +100,48 @@ int threadsRunning() {
     return count;
 }
 
-// Reads the sound frame by frame as positions in the piece. Every sounding frame must be
-// the one after the previous (the piece looping round without a gap) or the piece's first.
-struct Reading {
-    int unknownFrames = 0;
-    int restarts = 0; // first frames where the piece did not come round by itself
-    int sounding = 0;
-    int gaps = 0; // silences between two sounding stretches
-    bool startsAtTheBeginning = false;
-};
-
-Reading read(const std::vector<Frame>& played, const std::vector<Frame>& piece) {
-    Reading reading;
-    const Frame silence{0, 0};
-    std::size_t next = 0;
-    bool inSilence = false;
-    for (const Frame& frame : played) {
-        if (frame == silence) {
-            inSilence = true;
-            continue;
-        }
-        if (reading.sounding == 0) {
-            reading.startsAtTheBeginning = frame == piece[0];
-        } else if (inSilence) {
-            ++reading.gaps;
-        }
-        inSilence = false;
-        ++reading.sounding;
-        if (frame == piece[next]) {
-            next = (next + 1) % piece.size();
-        } else if (frame == piece[0]) {
-            ++reading.restarts;
-            next = 1;
-        } else {
-            ++reading.unknownFrames;
-        }
+// What was played since the device was opened is the piece from its first frame, block after
+// block and round after round as one whole render has it, and more than a block of it: the
+// start was heard, not just opened.
+void expectTheWholeRenderFromTheBeginning(const Piece& piece, std::size_t atLeast = 4096) {
+    std::vector<Frame> heard = played();
+    // SDL opens a device paused and may feed it a block of silence before it is set going.
+    std::size_t silent = 0;
+    while (silent < heard.size() && heard[silent] == Frame{0, 0}) {
+        ++silent;
     }
-    return reading;
+    heard.erase(heard.begin(), heard.begin() + static_cast<long>(silent - silent % 4096));
+    ASSERT_GT(heard.size(), atLeast);
+    const std::vector<Frame> whole = wholeRender(piece, heard.size());
+    std::size_t same = 0;
+    while (same < heard.size() && heard[same] == whole[same]) {
+        ++same;
+    }
+    EXPECT_EQ(same, heard.size()) << "the first difference at frame " << same << " of "
+                                  << heard.size();
 }
 
-// What was played is the piece from its first frame on, started once, and more than a buffer
-// of it: the start was heard, not just opened.
-void expectOneStartFromTheBeginning(const std::vector<Frame>& piece) {
-    Reading reading = read(played(), piece);
-    EXPECT_TRUE(reading.startsAtTheBeginning);
-    EXPECT_EQ(reading.restarts, 0);
-    EXPECT_EQ(reading.unknownFrames, 0);
-    EXPECT_GT(reading.sounding, 4096);
-}
-
-TEST(Music, LoopsThePieceWithoutAGap) {
+TEST(Music, PlaysThePieceRoundAndRoundAsAWholeRenderHasIt) {
     playedFile();
-    const std::vector<Frame> piece = countingPiece(1000);
-    startMusicFrom(bytesOf(piece));
-    std::this_thread::sleep_for(400ms);
+    const Piece piece = shortPiece();
+    startMusicWith(piece);
+    std::this_thread::sleep_for(1200ms);
     stopMusic();
-    waitForMusicDevice();
-    Reading reading = read(played(), piece);
-    EXPECT_TRUE(reading.startsAtTheBeginning);
-    EXPECT_GE(reading.sounding, 3 * 1000);
-    EXPECT_EQ(reading.restarts, 0);
-    EXPECT_EQ(reading.gaps, 0);
-    EXPECT_EQ(reading.unknownFrames, 0);
+    ASSERT_TRUE(waitForMusicDevice(10s));
+    // Over several rounds, so that the loop is crossed at various places within a block.
+    expectTheWholeRenderFromTheBeginning(piece, 3 * piece.frames);
 }
 
 TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
     playedFile();
-    // Longer than what plays in a go, so coming round by itself cannot pass for a start.
-    const std::vector<Frame> piece = countingPiece(30000);
+    const Piece piece = shortPiece();
     for (const char* turn : {"first", "again"}) {
         SCOPED_TRACE(turn);
-        startMusicFrom(bytesOf(piece));
+        startMusicWith(piece);
         std::this_thread::sleep_for(300ms);
         stopMusic();
-        waitForMusicDevice();
-        expectOneStartFromTheBeginning(piece);
+        ASSERT_TRUE(waitForMusicDevice(10s));
+        expectTheWholeRenderFromTheBeginning(piece);
     }
 }
 
@@ -279,13 +150,13 @@ TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
 TEST(Music, StoppedItLeavesNoThreadBehind) {
     playedFile();
     const int before = threadsRunning();
-    const std::vector<Frame> piece = countingPiece(1000);
-    startMusicFrom(bytesOf(piece));
-    waitForMusicDevice();
+    const Piece piece = shortPiece();
+    startMusicWith(piece);
+    ASSERT_TRUE(waitForMusicDevice(10s));
     EXPECT_GT(threadsRunning(), before);
     EXPECT_NE(SDL_GetCurrentAudioDriver(), nullptr);
     stopMusic();
-    waitForMusicDevice();
+    ASSERT_TRUE(waitForMusicDevice(10s));
     EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr);
     // A thread that has ended leaves the list a moment later.
     for (int look = 0; look < 200 && threadsRunning() != before; ++look) {
@@ -294,28 +165,66 @@ TEST(Music, StoppedItLeavesNoThreadBehind) {
     EXPECT_EQ(threadsRunning(), before);
 }
 
-// At the two ends of what a piece can be: nothing, which opens no device, and a single frame,
-// which loops on itself.
-TEST(Music, AnEmptyPieceOpensNothingAndAPieceOfOneFrameLoopsOnIt) {
+// SDL's audio thread held inside a block: a stop, and a start while the stop is still closing
+// the device (which waits for that thread), return at once; the block in hand is the last of
+// the old start, and the device, opened anew, plays the piece from its beginning.
+struct HeldBlock {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inBlock = false;
+    bool held = true;
+};
+HeldBlock* heldBlock = nullptr;
+
+void holdBlock() {
+    std::unique_lock lock(heldBlock->lock);
+    heldBlock->inBlock = true;
+    heldBlock->changed.notify_all();
+    heldBlock->changed.wait(lock, [] { return !heldBlock->held; });
+}
+
+TEST(Music, AStopDuringABlockAndAStartWhileTheDeviceClosesNeitherWait) {
     playedFile();
-    static int opened = 0;
-    opened = 0;
-    beforeMusicDeviceOpens = [] { ++opened; };
-    startMusicFrom({});
-    waitForMusicDevice();
-    EXPECT_EQ(opened, 0);
-    EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr);
-    const std::vector<Frame> one = countingPiece(1);
-    startMusicFrom(bytesOf(one));
-    std::this_thread::sleep_for(300ms);
-    stopMusic();
-    waitForMusicDevice();
-    beforeMusicDeviceOpens = nullptr;
-    EXPECT_EQ(opened, 1);
-    Reading reading = read(played(), one);
-    EXPECT_GT(reading.sounding, 4096);
-    EXPECT_EQ(reading.gaps, 0);
-    EXPECT_EQ(reading.unknownFrames, 0);
+    const Piece piece = shortPiece();
+    for (const bool startsAgain : {false, true}) {
+        SCOPED_TRACE(startsAgain ? "started again while closing" : "stopped");
+        HeldBlock block;
+        heldBlock = &block;
+        afterMusicBlock = holdBlock;
+        startMusicWith(piece);
+        {
+            std::unique_lock lock(block.lock);
+            ASSERT_TRUE(block.changed.wait_for(lock, 10s, [&] { return block.inBlock; }));
+        }
+        // Were these to wait for the block, held until the test lets it go, they would not
+        // return; the watchdog of the test run would end it.
+        const auto asked = std::chrono::steady_clock::now();
+        stopMusic();
+        if (startsAgain) {
+            std::this_thread::sleep_for(50ms); // the keeper is now closing, held by the block
+            startMusicWith(piece);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms);
+        EXPECT_FALSE(waitForMusicDevice(100ms));
+        afterMusicBlock = nullptr;
+        {
+            std::lock_guard lock(block.lock);
+            block.held = false;
+            block.changed.notify_all();
+        }
+        ASSERT_TRUE(waitForMusicDevice(10s));
+        EXPECT_EQ(SDL_GetCurrentAudioDriver() != nullptr, startsAgain);
+        if (startsAgain) {
+            std::this_thread::sleep_for(300ms);
+            stopMusic();
+            ASSERT_TRUE(waitForMusicDevice(10s));
+            expectTheWholeRenderFromTheBeginning(piece);
+        } else {
+            // The block in hand, then nothing: the device was closed, not fed silence.
+            EXPECT_LE(played().size(), std::size_t{2 * 4096});
+        }
+        heldBlock = nullptr;
+    }
 }
 
 // Who opens the sound device: the thread of the test (the game's, in the game) must never.
@@ -350,38 +259,38 @@ void letOpensGoOn() {
 // device is opened once, then left as the run's last word says.
 TEST(Music, StartAndStopNeverWaitForTheDeviceAndARunOfThemOpensItOnce) {
     playedFile();
-    const std::vector<Frame> piece = countingPiece(30000);
+    const Piece piece = shortPiece();
     for (const bool endsPlaying : {true, false}) {
         SCOPED_TRACE(endsPlaying ? "the run ends with a start" : "the run ends with a stop");
         Opens counted;
         opens = &counted;
         beforeMusicDeviceOpens = countOpen;
         // Were any of these to wait for the device, held in its opening, the test would never end.
-        startMusicFrom(bytesOf(piece));
+        startMusicWith(piece);
         {
             std::unique_lock lock(counted.lock);
             counted.released.wait_for(lock, 10s, [&] { return counted.elsewhere > 0; });
         }
         for (int toggle = 1; toggle < 300; ++toggle) {
             if (toggle % 2 == 0) {
-                startMusicFrom(bytesOf(piece));
+                startMusicWith(piece);
             } else {
                 stopMusic();
             }
         }
         if (endsPlaying) {
-            startMusicFrom(bytesOf(piece));
+            startMusicWith(piece);
         }
         letOpensGoOn();
-        waitForMusicDevice();
+        ASSERT_TRUE(waitForMusicDevice(10s));
         EXPECT_EQ(counted.onCaller, 0);
         EXPECT_EQ(counted.elsewhere, 1);
         EXPECT_EQ(SDL_GetCurrentAudioDriver() != nullptr, endsPlaying);
         if (endsPlaying) {
             std::this_thread::sleep_for(300ms);
             stopMusic();
-            waitForMusicDevice();
-            expectOneStartFromTheBeginning(piece);
+            ASSERT_TRUE(waitForMusicDevice(10s));
+            expectTheWholeRenderFromTheBeginning(piece);
         }
         beforeMusicDeviceOpens = nullptr;
         opens = nullptr;
@@ -396,7 +305,7 @@ TEST(MusicDeathTest, StoppingWhenNothingPlaysTouchesNoSoundDevice) {
         beforeMusicDeviceOpens = [] { ++*counter; };
         stopMusic();
         stopMusic();
-        waitForMusicDevice();
+        waitForMusicDevice(10s);
         std::exit(opened == 0 && SDL_GetCurrentAudioDriver() == nullptr ? 0 : 2);
     };
     EXPECT_EXIT(stopTwice(), testing::ExitedWithCode(0), "");
@@ -412,14 +321,90 @@ TEST(MusicDeathTest, WithoutASoundDeviceTheGamePlaysOnSilently) {
         static int tries = 0;
         beforeMusicDeviceOpens = [] { ++tries; };
         startMusic();
-        waitForMusicDevice();
+        waitForMusicDevice(10s);
         stopMusic();
         startMusic();
-        waitForMusicDevice();
+        waitForMusicDevice(10s);
         std::exit(tries == 2 && SDL_GetCurrentAudioDriver() == nullptr ? 0 : 2);
     };
     EXPECT_EXIT(startWithoutDevice(), testing::ExitedWithCode(0),
                 testing::Matcher<const std::string&>(std::string()));
+}
+
+// A sound device of our own that hangs: a private ALSA configuration whose default device
+// writes to a FIFO, whose opening waits for a reader. Nobody reads it, or someone does after
+// `answerAfter` (a device that answers slowly). For death tests: it changes the environment.
+void useFifoDevice(std::chrono::milliseconds answerAfter = {}) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("warrens-music-fifo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto fifo = folder / "device";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(folder / "asound.conf") << "pcm.null { type null }\n"
+                                          << "pcm.!default { type file slave.pcm \"null\" file \""
+                                          << fifo.string() << "\" format \"raw\" }\n";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", (folder / "asound.conf").c_str(), 1);
+    if (answerAfter.count() > 0) {
+        std::thread([fifo, answerAfter] {
+            std::this_thread::sleep_for(answerAfter);
+            std::ifstream reader(fifo, std::ios::binary);
+            char drained[4096];
+            while (reader.read(drained, sizeof drained) || reader.gcount() > 0) {
+            }
+        }).detach();
+    }
+}
+
+// Without a window the game says its one line and ends within a second, whatever the sound
+// device does; and exit touches nothing of the player that has already been destroyed.
+TEST(MusicDeathTest, ADeviceThatHangsOrAnswersSlowlyDoesNotHoldTheEndWithoutAWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds answerAfter;
+    };
+    const Case cases[] = {{"hangs for ever", 0ms}, {"answers after three seconds", 3000ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto startWithoutWindow = [&] {
+            // Timed from here to the very end of the exit, past the player's own wait there:
+            // registered before the player's, this runs after it.
+            static const auto began = std::chrono::steady_clock::now();
+            std::atexit([] {
+                if (std::chrono::steady_clock::now() - began > 1s) {
+                    _exit(4);
+                }
+            });
+            useFifoDevice(c.answerAfter);
+            startMusic();
+            // The stand-in must really hold the device's opening, or this proves nothing.
+            if (waitForMusicDevice(200ms)) {
+                std::exit(3);
+            }
+            failToOpen("no display");
+        };
+        EXPECT_EXIT(startWithoutWindow(), testing::ExitedWithCode(1),
+                    "cannot open the game window: no display");
+    }
+}
+
+// The device that answers slowly is still played once it answers: a slow device is waited for
+// by the player's own thread, never given up by it.
+TEST(MusicDeathTest, ADeviceThatAnswersSlowlyIsPlayedOnceItAnswers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto startSlowly = [] {
+        useFifoDevice(1500ms);
+        startMusic();
+        const bool soonOpen = waitForMusicDevice(200ms);
+        const bool openInTheEnd = waitForMusicDevice(10s);
+        const bool playing = SDL_GetCurrentAudioDriver() != nullptr;
+        stopMusic();
+        const bool closed = waitForMusicDevice(10s) && SDL_GetCurrentAudioDriver() == nullptr;
+        std::exit(!soonOpen && openInTheEnd && playing && closed ? 0 : 2);
+    };
+    EXPECT_EXIT(startSlowly(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

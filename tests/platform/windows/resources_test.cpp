@@ -18,21 +18,21 @@ std::span<const std::byte> windowsResource(LPCWSTR type, LPCWSTR name) {
 
 TEST(Win32Resources, TheFigureAndTheMusicAreResourcesOfTheProgramFile) {
     const std::span<const std::byte> figure = windowsResource(L"IMAGE", L"MARIO");
-    const std::span<const std::byte> music = windowsResource(L"WAVE", MAKEINTRESOURCEW(102));
+    const std::span<const std::byte> music = windowsResource(L"MUSIC", MAKEINTRESOURCEW(102));
     ASSERT_GT(figure.size(), 54u);
     ASSERT_GT(music.size(), 44u);
     EXPECT_EQ(findResource(L"IMAGE", L"MARIO").data(), figure.data());
     EXPECT_EQ(findResource(L"IMAGE", L"MARIO").size(), figure.size());
-    EXPECT_EQ(findResource(L"WAVE", L"102").data(), music.data());
-    EXPECT_EQ(findResource(L"WAVE", L"102").size(), music.size());
+    EXPECT_EQ(findResource(L"MUSIC", L"102").data(), music.data());
+    EXPECT_EQ(findResource(L"MUSIC", L"102").size(), music.size());
     // Names are matched as Windows matches them: without regard to case.
     EXPECT_EQ(findResource(L"image", L"Mario").data(), figure.data());
 }
 
 TEST(Win32Resources, WhatTheProgramDoesNotCarryIsEmpty) {
     EXPECT_TRUE(findResource(L"IMAGE", L"LUIGI").empty());
-    EXPECT_TRUE(findResource(L"WAVE", L"103").empty());
-    EXPECT_TRUE(findResource(L"WAVE", L"").empty());
+    EXPECT_TRUE(findResource(L"MUSIC", L"103").empty());
+    EXPECT_TRUE(findResource(L"MUSIC", L"").empty());
     EXPECT_TRUE(findResource(L"", L"MARIO").empty());
 }
 

@@ -1,0 +1,26 @@
+// The music player on the multimedia library's streaming wave output: a thread of the player's
+// own renders the piece two blocks ahead while it plays, so that the program carries only the
+// score and the game's thread never waits for the device or the synthesiser.
+#pragma once
+
+#include "platform/music_synth.h"
+#include "platform/windows/win32.h"
+
+#include <mmsystem.h>
+
+// startMusic with the piece given, which must outlive the playing.
+void startMusicWith(const Piece& piece);
+
+// True while the player's thread runs (for tests).
+bool musicThreadRunning();
+
+// The wave output calls the player makes, the multimedia library's unless a test stands in.
+struct WaveOutput {
+    MMRESULT(WINAPI* open)(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD);
+    MMRESULT(WINAPI* prepare)(HWAVEOUT, LPWAVEHDR, UINT);
+    MMRESULT(WINAPI* write)(HWAVEOUT, LPWAVEHDR, UINT);
+    MMRESULT(WINAPI* unprepare)(HWAVEOUT, LPWAVEHDR, UINT);
+    MMRESULT(WINAPI* reset)(HWAVEOUT);
+    MMRESULT(WINAPI* close)(HWAVEOUT);
+};
+extern WaveOutput waveOutput;
