@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
+# For the tests run here without ctest, what tests/environment.cmake gives those under it: no
+# machine's bus.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null DBUS_SYSTEM_BUS_ADDRESS=unix:path=/dev/null
 
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
