@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -187,13 +188,17 @@ std::vector<Frame> played() {
     return frames;
 }
 
+// The kernel's own count: a listing of /proc/self/task can miss a live thread while another one
+// ends, as the player's thread does just after the device is open.
 int threadsRunning() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& task :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
+    constexpr std::string_view FIELD = "Threads:";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(FIELD)) {
+            return std::stoi(line.substr(FIELD.size()));
+        }
     }
-    return count;
+    return -1;
 }
 
 // Reads the sound frame by frame as positions in the piece. Every sounding frame must be
