@@ -2,7 +2,8 @@
 // machine's own sound (or SDL_AUDIODRIVER's). Prints the time each start or stop took on the
 // calling thread, how many of the device's openings fell on it, and how long the device took to
 // follow the last switch.
-//   build/tests/benchmark/music_switch_benchmark [switches]
+//   cmake --preset benchmark && cmake --build build-release --target music_switch_benchmark
+//   build-release/tests/benchmark/music_switch_benchmark [switches]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
