@@ -60,37 +60,31 @@ std::optional<int> waitChild(pid_t pid, Millis timeout) {
     }
 }
 
-// Ends a child: `signal` first, SIGKILL if it is still there after `grace`. The status it ended
-// with, if it was seen to end.
-std::optional<int> endChild(pid_t pid, int signal, Millis grace) {
+// Ends a child: `signal` first, SIGKILL if it is still there after `grace`.
+void endChild(pid_t pid, int signal, Millis grace) {
     if (pid <= 0) {
-        return std::nullopt;
+        return;
     }
     kill(pid, signal);
-    std::optional<int> status = waitChild(pid, grace);
-    if (!status) {
+    if (!waitChild(pid, grace)) {
         kill(pid, SIGKILL);
-        status = waitChild(pid, Millis(5000));
+        waitChild(pid, Millis(5000));
     }
-    return status;
 }
 
 // An X server that ends without its own clean-up (SIGKILL) leaves its socket, and its lock
 // file where it keeps one, in /tmp. Once it has been waited for, the socket of its display goes
-// if no server answers on it any more, and the lock if it names the server's process. A server
-// that cleaned up after itself leaves nothing: what is at its socket's place then may be another
-// server's, just starting, which must not lose it.
-void removeServerFiles(pid_t pid, const std::string& display, std::optional<int> ended) {
+// if no server answers on it any more, and the lock if it names the server's process.
+void removeServerFiles(pid_t pid, const std::string& display) {
     if (display.size() < 2) {
         return;
     }
     const std::string number = display.substr(1);
     const std::string socketPath = "/tmp/.X11-unix/X" + number;
-    const bool killed = ended && WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    const int probe = killed ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe >= 0 &&
         connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
         errno == ECONNREFUSED) {
@@ -270,7 +264,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(h
     XSetErrorHandler(ignoreErrors);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_) {
-        removeServerFiles(pid_, name_, endChild(pid_, SIGTERM, Millis(2000)));
+        endChild(pid_, SIGTERM, Millis(2000));
+        removeServerFiles(pid_, name_);
         const std::string said = contents(messages);
         std::fclose(messages);
         errno = 0;
@@ -283,7 +278,8 @@ VirtualDisplay::~VirtualDisplay() {
     if (display_) {
         XCloseDisplay(display_);
     }
-    removeServerFiles(pid_, name_, endChild(pid_, SIGTERM, Millis(2000)));
+    endChild(pid_, SIGTERM, Millis(2000));
+    removeServerFiles(pid_, name_);
 }
 
 namespace {

@@ -67,16 +67,10 @@ VirtualServer startVirtualServer() {
     return {};
 }
 
-// A server killed outright leaves its socket in /tmp; it goes once no server answers on it. One
-// that ended by itself took its socket along: what is there now may be another server's, just
-// starting, which must not lose it.
+// A server killed outright leaves its socket in /tmp; it goes once no server answers on it.
 void stopVirtualServer(const VirtualServer& server) {
     kill(server.pid, SIGTERM);
-    int status = 0;
-    if (waitpid(server.pid, &status, 0) != server.pid || !WIFSIGNALED(status) ||
-        WTERMSIG(status) != SIGKILL) {
-        return;
-    }
+    waitpid(server.pid, nullptr, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%s",
