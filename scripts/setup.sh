@@ -25,7 +25,7 @@ for option in "$@"; do
     case "$option" in
     --help)
         echo "$usage"
-        echo "Installs the Debian packages that building the game (and what the options name) needs."
+        echo "Installs the Debian packages that building the game, and what the options name, need."
         exit 0
         ;;
     --list)
