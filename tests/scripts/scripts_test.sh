@@ -32,7 +32,7 @@ cat > "$work/bin/apt-get" <<'STUB'
 #!/bin/sh
 echo "apt-get $*" >> "$CALLS"
 case " $* " in *" update "*)
-    tried=$(grep -c ' update ' "$CALLS")
+    tried=$(grep '^apt-get' "$CALLS" | grep -c ' update ')
     if [ "$tried" -le "${APT_UPDATES_LOCKED:-0}" ]; then
         echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)" >&2
         exit 100
@@ -131,8 +131,9 @@ run scripts/setup.sh --windows --web --list
 for locked in 0 2; do
     APT_UPDATES_LOCKED=$locked run scripts/setup.sh --package
     [[ $status == 0 ]] || fail "setup.sh with $locked updates locked out: status $status"
-    [[ $(grep -c ' update ' "$CALLS") == $((locked + 1)) ]] ||
-        fail "setup.sh with $locked updates locked out: $(grep -c ' update ' "$CALLS") updates"
+    updates=$(grep '^apt-get' "$CALLS" | grep -c ' update ')
+    [[ $updates == $((locked + 1)) ]] ||
+        fail "setup.sh with $locked updates locked out: $updates updates"
     grep -q ' install .*dpkg-dev' "$CALLS" || fail "setup.sh with $locked locked out: no install"
     if grep '^apt-get' "$CALLS" | grep -qv -- '-o DPkg::Lock::Timeout=[1-9]'; then
         fail "setup.sh: an apt-get that does not wait for the lock: $(grep '^apt-get' "$CALLS")"
@@ -140,7 +141,8 @@ for locked in 0 2; do
 done
 APT_UPDATE_ERROR="The repository is not signed." run scripts/setup.sh --package
 [[ $status != 0 ]] || fail "setup.sh after a failed update: status 0"
-[[ $(grep -c ' update ' "$CALLS") == 1 ]] || fail "setup.sh tried a failed update again"
+[[ $(grep '^apt-get' "$CALLS" | grep -c ' update ') == 1 ]] ||
+    fail "setup.sh tried a failed update again"
 grep -q ' install ' "$CALLS" && fail "setup.sh installed after a failed update"
 grep -q 'not signed' "$work/err" || fail "setup.sh kept the failed update's error to itself"
 
