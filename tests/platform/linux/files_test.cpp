@@ -392,13 +392,15 @@ TEST_F(SettingsFileOnDisk, AStartClearsOnlyTheTemporaryFilesAKilledWriteLeft) {
     };
     // Leftovers: ours, regular, with one name, the name that of their own inode.
     std::set<std::string> removed = {nameForInode(made("a")), nameForInode(made("b", 0444))};
-    // Each short of a leftover in one way only.
+    // Each short of a leftover in one way only. The wrong inode far off the right one: a file
+    // made later may well have the next.
+    constexpr long FAR_OFF = 1'000'000;
     std::set<std::string> kept = {// The name the game once used, which players use too.
                                   ".warrens.ini.backup",
                                   ".warrens.ini.Ab12Cd",
                                   "warrens.ini.tmp",
                                   ".warrens.ini.tmp",
-                                  nameForInode(made("c"), 1),
+                                  nameForInode(made("c"), FAR_OFF),
                                   nameForInode(made("d"), 0, ".other.ini."),
                                   nameForInode(made("e"), 0, "warrens.ini."),
                                   nameForInode(made("f"), 0, ".warrens.ini.0"),
