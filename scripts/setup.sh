@@ -3,9 +3,11 @@
 # also those that its tests need, with --package those that making its Debian package needs,
 # with --windows those that making the Windows edition and its packages need, with --web those
 # that building and serving the browser edition need, with --benchmark the games that
-# scripts/benchmark.sh measures beside ours.
-# Usage: scripts/setup.sh [--tests] [--package] [--windows] [--web] [--benchmark]
+# scripts/benchmark.sh measures beside ours. With --list it installs nothing and lists the
+# packages those options need, one a line.
+# Usage: scripts/setup.sh [--tests] [--package] [--windows] [--web] [--benchmark] [--list] [--help]
 set -euo pipefail
+usage="usage: scripts/setup.sh [--tests] [--package] [--windows] [--web] [--benchmark] [--list] [--help]"
 
 packages=(
     g++ cmake make pkg-config
@@ -19,8 +21,17 @@ windows=(g++-mingw-w64-x86-64-posix nsis python3-fonttools)
 # fontTools with Brotli for its WOFF2 web font, and FreeType, with which the build measures the
 # face as the Linux edition draws it; the tests build it too.
 web=(emscripten python3-fonttools python3-brotli libfreetype-dev)
+list=no
 for option in "$@"; do
     case "$option" in
+    --help)
+        echo "$usage"
+        echo "Installs the Debian packages that building the game, and what the options name, need."
+        exit 0
+        ;;
+    --list)
+        list=yes
+        ;;
     --tests)
         packages+=(
             googletest libgtest-dev
@@ -52,14 +63,27 @@ for option in "$@"; do
         packages+=(cutemaze xsok)
         ;;
     *)
-        echo "usage: scripts/setup.sh [--tests] [--package] [--windows] [--web] [--benchmark]" >&2
+        echo "$usage" >&2
         exit 2
         ;;
     esac
 done
 
-missing=()
+# Each package once, however many of the lists above name it.
+declare -A named=()
+wanted=()
 for package in "${packages[@]}"; do
+    [[ -n ${named[$package]:-} ]] && continue
+    named[$package]=1
+    wanted+=("$package")
+done
+if [[ $list == yes ]]; then
+    printf '%s\n' "${wanted[@]}"
+    exit 0
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
         missing+=("$package")
     fi
@@ -71,5 +95,23 @@ echo "Installing missing packages: ${missing[*]}"
 # looks for a terminal to ask on and warns for each package that has none.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
 [[ $(id -u) -ne 0 ]] && as_root=(sudo DEBIAN_FRONTEND=noninteractive)
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install holding the package lock (an unattended upgrade, a second set-up) is waited
+# for, as long as one may reasonably take, rather than failed on at once. apt waits for that lock
+# itself; the lock of its package lists, which an update takes, it does not wait for, so an
+# update that finds it held is tried again until it gets it.
+lock_wait=1200
+apt_get=("${as_root[@]}" apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+waited=0
+until "${apt_get[@]}" update -q 2>"$errors"; do
+    if ! grep -q 'lists/lock' "$errors" || ((waited >= lock_wait)); then
+        cat "$errors" >&2
+        exit 1
+    fi
+    ((waited == 0)) && echo "Waiting for another update of the package lists to finish..."
+    sleep 2
+    waited=$((waited + 2))
+done
+cat "$errors" >&2
+"${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"

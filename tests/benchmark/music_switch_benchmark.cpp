@@ -3,7 +3,8 @@
 // calling thread, how many of the device's openings fell on it, how long the device took to
 // follow the last switch, and how long after a start its first block of sound went to the
 // device.
-//   build/tests/benchmark/music_switch_benchmark [switches]
+//   cmake --preset benchmark && cmake --build build-release --target music_switch_benchmark
+//   build-release/tests/benchmark/music_switch_benchmark [switches]
 #include <algorithm>
 #include <atomic>
 #include <chrono>

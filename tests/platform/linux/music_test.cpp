@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -91,13 +92,17 @@ std::vector<Frame> played() {
     return frames;
 }
 
+// The kernel's own count: a listing of /proc/self/task can miss a live thread while another one
+// ends, as the player's thread does just after the device is open.
 int threadsRunning() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& task :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
+    constexpr std::string_view FIELD = "Threads:";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(FIELD)) {
+            return std::stoi(line.substr(FIELD.size()));
+        }
     }
-    return count;
+    return -1;
 }
 
 // What was played since the device was opened is the piece from its first frame, block after

@@ -27,6 +27,8 @@ struct VirtualServer {
     std::string display;
 };
 
+// Without -noreset the server starts over once its last client leaves, as the check that it
+// answers does; a program connecting meanwhile can find nothing answering.
 VirtualServer startServerOnce() {
     int numberPipe[2];
     if (pipe(numberPipe) != 0) {
@@ -37,7 +39,7 @@ VirtualServer startServerOnce() {
         close(numberPipe[0]);
         std::string fd = std::to_string(numberPipe[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x900x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(numberPipe[1]);
