@@ -13,7 +13,6 @@
 
 #include "platform/linux/window.h"
 #include "platform/services.h"
-#include "resources/resource.h"
 
 void (*beforeMusicDeviceOpens)() = nullptr;
 void (*afterMusicBlock)() = nullptr;
@@ -54,10 +53,6 @@ struct Player {
     // The audio thread's own: the start it plays.
     unsigned performing = 0;
     Performance performance;
-
-    Piece carried;
-    bool carriedRead = false;
-    bool carriedGood = false;
 };
 
 Player& player() {
@@ -195,17 +190,6 @@ void startMusicWith(const Piece& piece) {
     }
     if (keepHere) {
         keepDevice();
-    }
-}
-
-void startMusic() {
-    Player& p = player();
-    if (!p.carriedRead) {
-        p.carriedRead = true;
-        p.carriedGood = readPiece(findResource(L"MUSIC", L"102"), p.carried);
-    }
-    if (p.carriedGood) {
-        startMusicWith(p.carried);
     }
 }
 

@@ -7,10 +7,7 @@
 
 #include <chrono>
 
-#include "platform/music_synth.h"
-
-// startMusic with the piece given, which must outlive the playing.
-void startMusicWith(const Piece& piece);
+#include "platform/carried_music.h"
 
 // Waits, up to `limit`, until the sound device is as the last start or stop asked, or has failed
 // to open for it; true if it is. Before SDL is shut down, and in tests.

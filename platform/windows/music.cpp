@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "platform/services.h"
-#include "resources/resource.h"
 
 WaveOutput waveOutput = {waveOutOpen,  waveOutPrepareHeader, waveOutWrite, waveOutUnprepareHeader,
                          waveOutReset, waveOutClose};
@@ -34,9 +33,6 @@ struct Player {
     Performance performance;
     WAVEHDR headers[BLOCKS]{};
     std::int16_t blocks[BLOCKS][BLOCK_FRAMES * CHANNELS]{};
-    Piece carried;
-    bool carriedRead = false;
-    bool carriedGood = false;
 };
 
 Player& player() {
@@ -154,17 +150,6 @@ void startMusicWith(const Piece& piece) {
     p.pieceToPlay.store(&piece);
     p.startToPlay.store(++p.startsAsked);
     wakePlayer(p);
-}
-
-void startMusic() {
-    Player& p = player();
-    if (!p.carriedRead) {
-        p.carriedRead = true;
-        p.carriedGood = readPiece(findResource(L"MUSIC", L"102"), p.carried);
-    }
-    if (p.carriedGood) {
-        startMusicWith(p.carried);
-    }
 }
 
 void stopMusic() {

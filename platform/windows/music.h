@@ -3,13 +3,10 @@
 // score and the game's thread never waits for the device or the synthesiser.
 #pragma once
 
-#include "platform/music_synth.h"
+#include "platform/carried_music.h"
 #include "platform/windows/win32.h"
 
 #include <mmsystem.h>
-
-// startMusic with the piece given, which must outlive the playing.
-void startMusicWith(const Piece& piece);
 
 // True while the player's thread runs (for tests).
 bool musicThreadRunning();
