@@ -52,7 +52,9 @@ describe('loading', { concurrency: true }, () => {
             assert.match(await shownText(game, '#loading'), /正在载入游戏/);
             // The game's bytes are counted while the face is held back.
             assert.ok(await waitUntil(async () => /\d+ KB/.test(await shownText(game, '#loading'))), 'no bytes shown');
-            assert.ok(await game.eval(() => performance.getEntriesByType('paint').length > 0), 'nothing painted yet');
+            // Painted while the face is still held back: the sign is on the screen, not only in the page.
+            assert.ok(await waitUntil(() => game.eval(() => performance.getEntriesByType('paint').length > 0)),
+                'nothing painted yet');
             release();
             await game.waitForState('running');
             assert.equal(await game.eval(() => document.getElementById('loading').checkVisibility()), false, 'still loading');
