@@ -23,25 +23,7 @@ struct TextMask {
     const std::uint8_t* rows = nullptr;
 };
 
-// Looks `face` up on a helper thread, then runs `alsoThen` there (when given), so that both
-// overlap the rest of the start-up; fontForCell waits for the helper to finish.
-void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)());
-
-// The font for `face` whose line height is the largest not above `cellHeight`, or null when no
-// face at all can be opened.
-const FontFace* fontForCell(int cellHeight, std::wstring_view face);
-
-// Renders `text` unsmoothed. Without a font the mask has no rows but still a width, so the box
-// behind the text is filled all the same.
-const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text);
-
 // The width of a line's box where no face at all can be opened, so the box is filled all the
 // same: half the cell for narrow characters, the whole cell for wide ones. Shared by every
 // front end's fontRender.
 int widthWithoutFace(int cellHeight, std::wstring_view text);
-
-// What the font really is, for checking the choice: its family and its line height in pixels.
-std::string fontFamily(const FontFace* font);
-int fontLineHeight(const FontFace* font);
-// Whether the font has a glyph of its own for `character`.
-bool fontHasGlyph(const FontFace* font, char32_t character);

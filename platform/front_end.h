@@ -1,11 +1,19 @@
 // What each system's front end (platform/linux/, platform/windows/, platform/web/) provides to
-// the shared half of the platform. The game never sees this header: it knows only kit.h and
+// the shared half of the platform: the functions below, and these of the game's own headers,
+// with the rules those headers give them:
+// - services.h: startMusic and stopMusic (the desktop front ends through carried_music.h's
+//   startMusicWith), and widenGbk;
+// - resources/resource.h: findResource, the resources the program carries (the Windows front
+//   end's own; elsewhere resources/ links the bytes in).
+// Nothing else is a port's to define. The game never sees this header: it knows only kit.h and
 // services.h.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "platform/font.h"
 
 // The window's primitives, driven by the policy of window.h from the game thread alone.
 
@@ -42,6 +50,20 @@ bool replaceWholeFile(const std::string& path, const std::string& contents);
 // Removes the temporary files that replacements of `path` cut short by a kill have left, known
 // as such by the bytes their names were made for (temporary_name.h), and nothing else.
 void clearStaleTemporaries(const std::string& path);
+
+// Text, for the canvas's drawText: fonts looked up by face and cell height, lines rendered
+// into masks (font.h). Tests see what a font really is through font_testing.h.
+// Looks `face` up on a helper thread, then runs `alsoThen` there (when given), so that both
+// overlap the rest of the start-up; fontForCell waits for the helper to finish.
+void fontPrepareInBackground(std::wstring_view face, void (*alsoThen)());
+
+// The font for `face` whose line height is the largest not above `cellHeight`, or null when no
+// face at all can be opened.
+const FontFace* fontForCell(int cellHeight, std::wstring_view face);
+
+// Renders `text` unsmoothed. Without a font the mask has no rows but still a width, so the box
+// behind the text is filled all the same.
+const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text);
 
 // Memory. Makes the pages of [start, start + length) present and writable at one go, instead
 // of one fault at a time as the first writes reach them; the contents stay as they are. Where

@@ -99,13 +99,13 @@ bool writeInPlace(int fd, const std::string& contents) {
            fsync(fd) == 0;
 }
 
-// FAILED: nothing more is worth trying (the disk is full or failing); NOT_HERE: the file may
-// still be written in place.
-enum class Replaced { DONE, FAILED, NOT_HERE };
+// FAILED: nothing more is worth trying (the disk is full or failing); IN_PLACE_ONLY: no new file
+// can take its place, but it may still be written in place.
+enum class Replaced { DONE, FAILED, IN_PLACE_ONLY };
 
 Replaced outcomeOf(int error) {
     return error == ENOSPC || error == EDQUOT || error == EIO ? Replaced::FAILED
-                                                              : Replaced::NOT_HERE;
+                                                              : Replaced::IN_PLACE_ONLY;
 }
 
 // The extended attributes of `from` (ACLs, labels, the player's own) given to `to`: false when
@@ -144,14 +144,14 @@ Replaced keepMetadata(int fd, int oldFd, const struct stat& old) {
     }
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
         fchown(fd, old.st_uid, old.st_gid) != 0) {
-        return Replaced::NOT_HERE;
+        return Replaced::IN_PLACE_ONLY;
     }
     if (!copyAttributes(oldFd, fd)) {
-        return Replaced::NOT_HERE;
+        return Replaced::IN_PLACE_ONLY;
     }
     if (fchmod(fd, old.st_mode & 07777) != 0 &&
         (fstat(fd, &now) != 0 || (now.st_mode & 07777) != (old.st_mode & 07777))) {
-        return Replaced::NOT_HERE;
+        return Replaced::IN_PLACE_ONLY;
     }
     return Replaced::DONE;
 }
@@ -202,7 +202,7 @@ Replaced replaceBeside(int directory, const std::string& name, int oldFd, const 
     // A new file gets the mode the umask and the folder's defaults give; a replaced one starts
     // private and gets the old file's mode once it has the old file's owner.
     mode_t mode = old == nullptr ? 0666 : 0600;
-    Replaced result = Replaced::NOT_HERE;
+    Replaced result = Replaced::IN_PLACE_ONLY;
     for (bool unnamed : {true, false}) {
         std::string temporary = temporaryHead(name) + temporarySuffix(nonce(), contents);
         int fd = createTemporary(directory, temporary, mode, unnamed);
@@ -271,10 +271,10 @@ bool replaceIn(int directory, const std::string& name, const std::string& conten
         opened.st_dev == old.st_dev) {
         // Rule: a file with more than one name stays one file with all of them.
         Replaced replaced = opened.st_nlink > 1
-                                ? Replaced::NOT_HERE
+                                ? Replaced::IN_PLACE_ONLY
                                 : replaceBeside(directory, name, fd, &opened, contents);
         written = replaced == Replaced::DONE ||
-                  (replaced == Replaced::NOT_HERE && writeInPlace(fd, contents));
+                  (replaced == Replaced::IN_PLACE_ONLY && writeInPlace(fd, contents));
     }
     close(fd);
     return written;

@@ -1,4 +1,6 @@
 #include "platform/font.h"
+#include "platform/font_testing.h"
+#include "platform/front_end.h"
 
 #include "platform/utf8.h"
 

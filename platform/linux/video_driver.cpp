@@ -195,7 +195,7 @@ std::string startVideo(const std::string& driver, void (*beforeX11)(), bool* onW
 
 } // namespace
 
-bool startVideoOrEnd(void (*beforeX11)()) {
+bool startVideoAndFontLookupOrEnd(void (*beforeX11)()) {
     const std::vector<std::string> drivers = videoDrivers();
     prepareEnvironment(drivers);
     // The font lookup on a helper thread while SDL talks to the display.

@@ -26,4 +26,4 @@ std::vector<std::string> videoDrivers();
 // where there is a DISPLAY, then Wayland), or ends the program naming why each failed. The
 // font is looked up on a helper thread meanwhile. `beforeX11` runs just before SDL's X11
 // driver starts. True when the game runs on Wayland.
-bool startVideoOrEnd(void (*beforeX11)());
+bool startVideoAndFontLookupOrEnd(void (*beforeX11)());

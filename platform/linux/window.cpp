@@ -290,7 +290,7 @@ void setSdlHints() {
 
 void openSystemWindow(int width, int height, int flags) {
     setSdlHints();
-    onWayland = startVideoOrEnd(handleXErrors);
+    onWayland = startVideoAndFontLookupOrEnd(handleXErrors);
     const PictureSize drawingArea{width, height};
     SDL_Rect usable{};
     const bool screenKnown = hasScreen() && SDL_GetDisplayUsableBounds(0, &usable) == 0;

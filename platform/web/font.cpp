@@ -4,6 +4,8 @@
 // the text is as unsmoothed as on the desktop. Where the desktop's measures are known (the cell
 // heights the game uses, text_metrics.inc), a line is laid out as there (text_layout.h).
 #include "platform/font.h"
+#include "platform/font_testing.h"
+#include "platform/front_end.h"
 
 #include <emscripten.h>
 

@@ -1,6 +1,8 @@
 // The kit's text through GDI: faces by name as Windows resolves them, rendered unsmoothed
 // into a memory bitmap and handed to the canvas as a mask.
 #include "platform/font.h"
+#include "platform/font_testing.h"
+#include "platform/front_end.h"
 
 #include <algorithm>
 #include <deque>

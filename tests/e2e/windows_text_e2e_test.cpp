@@ -14,7 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/font.h"
+#include "platform/font_testing.h"
 
 namespace {
 

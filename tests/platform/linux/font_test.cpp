@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/canvas.h"
-#include "platform/font.h"
+#include "platform/font_testing.h"
 #include "tests/platform/canvas_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/font_testing.h"
 #include "platform/web/text_layout.h"
 #include "play/level.h"
 #include "shell/settings.h"

@@ -203,7 +203,7 @@ TEST_F(X11WindowDeathTest, TheComposeTableIsSkippedForX11AndGivenBackWhenX11Fail
             } else {
                 unsetenv("XCOMPOSEFILE");
             }
-            startVideoOrEnd([] {});
+            startVideoAndFontLookupOrEnd([] {});
             const char* now = std::getenv("XCOMPOSEFILE");
             const bool right = c.after == nullptr
                                    ? now == nullptr

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/font.h"
+#include "platform/font_testing.h"
 #include "platform/windows/win32.h"
 #include "tests/platform/canvas_check.h"
 #include "tests/platform/windows/game_texts.h"
