@@ -29,8 +29,12 @@ function(warrens_host_tool name source)
             DEPENDS ${source} ${moreSources}
             COMMENT "Building ${name} for the build machine"
             VERBATIM)
+        # Driven by a target of its own that every rule using the tool waits for: a rule of each
+        # target that uses it would otherwise make it at once in a parallel build, one running it
+        # while another writes it.
+        add_custom_target(${name}_on_host DEPENDS ${tool})
         set(${name}_COMMAND ${tool} PARENT_SCOPE)
-        set(${name}_DEPENDS ${tool} PARENT_SCOPE)
+        set(${name}_DEPENDS ${tool} ${name}_on_host PARENT_SCOPE)
     else()
         add_executable(${name} ${source} ${moreSources})
         set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS
