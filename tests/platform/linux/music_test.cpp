@@ -23,6 +23,7 @@
 #include "platform/linux/video_driver.h"
 #include "platform/services.h"
 #include "resources/resource.h"
+#include "tests/support/short_piece.h"
 
 namespace {
 
@@ -56,19 +57,6 @@ struct Frame {
     std::int16_t right;
     bool operator==(const Frame&) const = default;
 };
-
-// A short piece, a quarter of a second a round, that sounds from its first frame.
-Piece shortPiece() {
-    Piece piece;
-    piece.frames = 11025;
-    piece.echoFrames = 2000;
-    piece.scale = 20000;
-    piece.voices = {{3, 0.6, 0.2}, {1, 0.3, -0.2}};
-    piece.notes = {{0, 0.1, 0, 0, 1, {69, 0, 0, 0}},
-                   {0, 0.2, 1, 0, 2, {57, 64, 0, 0}},
-                   {6000, 0.1, 0, 2, 1, {76, 0, 0, 0}}};
-    return piece;
-}
 
 // The first `frames` frames of the piece, rendered whole.
 std::vector<Frame> wholeRender(const Piece& piece, std::size_t frames) {

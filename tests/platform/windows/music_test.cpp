@@ -16,6 +16,7 @@
 
 #include "platform/services.h"
 #include "platform/windows/music.h"
+#include "tests/support/short_piece.h"
 
 namespace {
 
@@ -135,18 +136,6 @@ struct StandIn {
         });
     }
 };
-
-Piece shortPiece() {
-    Piece piece;
-    piece.frames = 11025;
-    piece.echoFrames = 2000;
-    piece.scale = 20000;
-    piece.voices = {{3, 0.6, 0.2}, {1, 0.3, -0.2}};
-    piece.notes = {{0, 0.1, 0, 0, 1, {69, 0, 0, 0}},
-                   {0, 0.2, 1, 0, 2, {57, 64, 0, 0}},
-                   {6000, 0.1, 0, 2, 1, {76, 0, 0, 0}}};
-    return piece;
-}
 
 Samples wholeRender(const Piece& piece, std::size_t samples) {
     Samples out(samples);
