@@ -113,6 +113,8 @@ void waitUntilEnded() {
     }
 }
 
+// The wave output stood in for while it lives. Declared after the test's piece: its end stops
+// the player, which may read the piece until then.
 struct StandIn {
     Device state;
     std::jthread player;
@@ -153,8 +155,8 @@ void expectTheWholeRender(const Piece& piece, const Samples& played, std::size_t
 }
 
 TEST(Win32Music, PlaysThePieceBlockAfterBlockAsAWholeRenderAndStopsAtOnce) {
-    StandIn standIn;
     const Piece piece = shortPiece();
+    StandIn standIn;
     startMusicWith(piece);
     standIn.waitForPlayed(3 * piece.frames);
     stopMusic();
@@ -170,8 +172,8 @@ TEST(Win32Music, PlaysThePieceBlockAfterBlockAsAWholeRenderAndStopsAtOnce) {
 
 // Off then on, or on again while playing: the piece from its beginning each time.
 TEST(Win32Music, EachStartBeginsThePieceAgain) {
-    StandIn standIn;
     const Piece piece = shortPiece();
+    StandIn standIn;
     startMusicWith(piece);
     standIn.waitForPlayed(piece.frames);
     stopMusic();
@@ -201,8 +203,8 @@ TEST(Win32Music, EachStartBeginsThePieceAgain) {
 // A device that refuses is tried once a start; one that hangs in its opening holds up neither
 // the starts nor the stops.
 TEST(Win32Music, ADeviceThatRefusesOrHangsHoldsUpNothing) {
-    StandIn standIn;
     const Piece piece = shortPiece();
+    StandIn standIn;
     standIn.state.refuse = true;
     startMusicWith(piece);
     waitUntilEnded();
