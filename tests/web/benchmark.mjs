@@ -86,6 +86,30 @@ function shares(before, after, pid, seconds) {
     return { renderer: (100 * own) / seconds, others: (100 * others) / seconds };
 }
 
+// Two counts of what the browser's processes have spent, `ms` milliseconds apart, and the
+// seconds really between them.
+async function spendingOver(browserSession, ms) {
+    const before = await processesCpu(browserSession);
+    const start = process.hrtime.bigint();
+    await sleep(ms);
+    const after = await processesCpu(browserSession);
+    return { before, after, seconds: Number(process.hrtime.bigint() - start) / 1e9 };
+}
+
+// The renderer in both counts that has spent the most between them.
+function busiestRenderer(before, after) {
+    let pid = null;
+    let most = -1;
+    for (const [id, now] of after.spent) {
+        const was = before.spent.get(id);
+        if (now.type === 'renderer' && was && now.seconds - was.seconds > most) {
+            most = now.seconds - was.seconds;
+            pid = id;
+        }
+    }
+    return pid;
+}
+
 async function main() {
     if (!fs.existsSync(path.join(config.site, 'index.html'))) {
         throw new Error(`no built site at ${config.site}: build the web edition first`);
@@ -151,22 +175,9 @@ async function measure(browser, url) {
     // Settled: well past the browser's own start-up.
     await sleep(8000);
     {
-        const before = await processesCpu(browserSession);
-        const start = process.hrtime.bigint();
-        await sleep(config.idleSeconds * 1000);
-        const after = await processesCpu(browserSession);
-        const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+        const { before, after, seconds } = await spendingOver(browserSession, config.idleSeconds * 1000);
         // The blank page's renderer: the one that exists in both counts and has spent the most.
-        let pid = null;
-        let most = -1;
-        for (const [id, now] of after.spent) {
-            const was = before.spent.get(id);
-            if (now.type === 'renderer' && was && now.seconds - was.seconds > most) {
-                most = now.seconds - was.seconds;
-                pid = id;
-            }
-        }
-        const blankShares = shares(before, after, pid, seconds);
+        const blankShares = shares(before, after, busiestRenderer(before, after), seconds);
         figures.idleBlank = blankShares.renderer;
         figures.idleBlankAll = blankShares.renderer + blankShares.others;
     }
@@ -215,21 +226,8 @@ async function measure(browser, url) {
         // included) over twice the idle stretch, and the browser's other processes (its audio
         // service among them).
         await sleep(1000);
-        const before = await processesCpu(browserSession);
-        const began = process.hrtime.bigint();
-        await sleep(2 * config.idleSeconds * 1000);
-        const after = await processesCpu(browserSession);
-        const seconds = Number(process.hrtime.bigint() - began) / 1e9;
-        let pid = null;
-        let most = -1;
-        for (const [id, now] of after.spent) {
-            const was = before.spent.get(id);
-            if (now.type === 'renderer' && was && now.seconds - was.seconds > most) {
-                most = now.seconds - was.seconds;
-                pid = id;
-            }
-        }
-        figures.musicCpu = shares(before, after, pid, seconds);
+        const { before, after, seconds } = await spendingOver(browserSession, 2 * config.idleSeconds * 1000);
+        figures.musicCpu = shares(before, after, busiestRenderer(before, after), seconds);
         figures.musicCpuSeconds = seconds;
         await context.close();
     }
@@ -281,11 +279,7 @@ async function measure(browser, url) {
         // What the last keys set going (a collection of garbage, say) settles first.
         await sleep(1500);
         const presents = await inPage(page, () => window.warrensBench.presents);
-        const before = await processesCpu(browserSession);
-        const start = process.hrtime.bigint();
-        await sleep(config.idleSeconds * 1000);
-        const after = await processesCpu(browserSession);
-        const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+        const { before, after, seconds } = await spendingOver(browserSession, config.idleSeconds * 1000);
         figures.fineCpu = before.fine && after.fine;
         return {
             ...shares(before, after, gamePid, seconds),
