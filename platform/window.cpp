@@ -5,6 +5,7 @@
 
 #include "platform/front_end.h"
 #include "platform/keyboard.h"
+#include "platform/shown_picture.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void windowClose() {
     }
     present();
     closeSystemWindow();
+    showPictureAt({CANVAS_WIDTH, CANVAS_HEIGHT});
     isOpen = false;
     drawnSincePresent = false;
 }

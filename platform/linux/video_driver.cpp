@@ -2,42 +2,15 @@
 
 #include <SDL.h>
 
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/canvas.h"
 #include "platform/linux/font_preparation.h"
 #include "platform/linux/music.h"
+#include "platform/linux/program.h"
 #include "platform/linux/wayland_probe.h"
-
-std::string programName() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return programNameOf(length > 0 ? std::string(path, static_cast<std::size_t>(length))
-                                    : std::string(program_invocation_short_name));
-}
-
-std::string programNameOf(std::string name) {
-    const std::string deleted = " (deleted)";
-    if (name.size() > deleted.size() && name.ends_with(deleted)) {
-        name.resize(name.size() - deleted.size());
-    }
-    name.erase(0, name.rfind('/') + 1);
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        name.resize(dot);
-    }
-    return name;
-}
-
-void endProgram(const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n", programName().c_str(), why.c_str());
-    std::exit(1);
-}
 
 void failToOpen(const std::string& why) {
     // SDL_Quit clears the hints that the music's thread may still be reading; a sound device
@@ -46,11 +19,6 @@ void failToOpen(const std::string& why) {
         SDL_Quit();
     }
     endProgram("cannot open the game window: " + why);
-}
-
-const char* environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
 namespace {

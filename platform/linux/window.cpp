@@ -7,17 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/helper_thread.h"
 #include "platform/keyboard.h"
 #include "platform/linux/keys.h"
+#include "platform/linux/program.h"
 #include "platform/linux/surface_pixels.h"
 #include "platform/linux/video_driver.h"
 #include "platform/linux/wayland_buffers.h"
 #include "platform/linux/x11_window.h"
 #include "platform/scaling.h"
+#include "platform/shown_picture.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ bool wholeWindowLost = false;
 bool surfaceResized = false;
 // Makes the first surface's memory ready in the background.
 std::thread surfacePreparation;
-// The size the canvas is shown at; scaled when it is not the canvas's own (see scaling.h).
-PictureSize shownSize{CANVAS_WIDTH, CANVAS_HEIGHT};
-bool scaled = false;
-std::vector<Color> shownPixels; // one shown row at a time
 struct sigaction sigintBefore {};
 struct sigaction sigpipeBefore {};
 
@@ -70,17 +67,10 @@ void prefault(SDL_Surface* surface) {
     preparePages(surface->pixels, surfaceBytes(surface));
 }
 
-// The canvas pixel for pixel: its rows straight to the surface.
-void copyPixels(SDL_Surface* surface, const SDL_Rect& area) {
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        writePixels(surface, area.x, y, canvasRow(y) + area.x, area.w);
-    }
-}
-
-// The canvas scaled: the shown pixels that the canvas pixels `area` reach, computed anew.
-SDL_Rect copyScaledPixels(SDL_Surface* surface, const SDL_Rect& area) {
-    const CanvasRect reached =
-        shownArea({area.x, area.y, area.x + area.w - 1, area.y + area.h - 1});
+// The shown pixels that the canvas pixels `damage` reach, clipped to the surface; the area
+// they cover.
+SDL_Rect copyShownPixels(SDL_Surface* surface, const CanvasRect& damage) {
+    const CanvasRect reached = shownDamage(damage);
     const SDL_Rect target{reached.left, reached.top, reached.right - reached.left + 1,
                           reached.bottom - reached.top + 1};
     const SDL_Rect whole{0, 0, surface->w, surface->h};
@@ -88,10 +78,8 @@ SDL_Rect copyScaledPixels(SDL_Surface* surface, const SDL_Rect& area) {
     if (!SDL_IntersectRect(&target, &whole, &shown)) {
         return SDL_Rect{};
     }
-    shownPixels.resize(static_cast<std::size_t>(shown.w));
     for (int y = shown.y; y < shown.y + shown.h; ++y) {
-        shownRow(y, shown.x, shown.x + shown.w - 1, shownPixels.data());
-        writePixels(surface, shown.x, y, shownPixels.data(), shown.w);
+        writePixels(surface, shown.x, y, shownPixels(y, shown.x, shown.x + shown.w - 1), shown.w);
     }
     return shown;
 }
@@ -99,6 +87,7 @@ SDL_Rect copyScaledPixels(SDL_Surface* surface, const SDL_Rect& area) {
 // A window larger than the picture shows black beyond it.
 void clearBeyondPicture(SDL_Surface* surface) {
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const PictureSize shownSize = shownPictureSize();
     if (surface->w > shownSize.width) {
         const SDL_Rect right{shownSize.width, 0, surface->w - shownSize.width, surface->h};
         SDL_FillRect(surface, &right, black);
@@ -218,28 +207,15 @@ void presentChanges(bool drawn) {
     }
     // A buffer shows what was drawn since it was last shown, too.
     damage = unitedRect(damage, missing);
-    SDL_Rect area{damage.left, damage.top, damage.right - damage.left + 1,
-                  damage.bottom - damage.top + 1};
     if (wholeWindowLost || surfaceResized) {
-        area = SDL_Rect{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
         damage = CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
     }
     if (surfaceResized) {
         // Quick when the first surface's helper has done it already.
         prefault(surface);
     }
-    const SDL_Rect whole{0, 0, surface->w, surface->h};
-    SDL_Rect shown{};
-    bool visible = false;
-    if (scaled) {
-        shown = copyScaledPixels(surface, area);
-        visible = shown.w > 0;
-    } else {
-        visible = SDL_IntersectRect(&area, &whole, &shown);
-        if (visible) {
-            copyPixels(surface, shown);
-        }
-    }
+    SDL_Rect shown = copyShownPixels(surface, damage);
+    bool visible = shown.w > 0;
     if (surfaceResized) {
         clearBeyondPicture(surface);
     }
@@ -248,7 +224,7 @@ void presentChanges(bool drawn) {
     }
     if (inBuffers) {
         if (surfaceResized) {
-            shown = whole;
+            shown = SDL_Rect{0, 0, surface->w, surface->h};
             visible = true;
         }
         if (visible) {
@@ -328,11 +304,7 @@ void openSystemWindow(int width, int height, int flags) {
     if (screenKnown) {
         size = fitWithFrame(usable, drawingArea, density, size);
     }
-    shownSize = size;
-    scaled = size.width != CANVAS_WIDTH || size.height != CANVAS_HEIGHT;
-    if (scaled) {
-        setShownSize(size);
-    }
+    showPictureAt(size);
     // The surface's memory is made ready while the first screen is drawn.
     if (onWayland && waylandBuffersStart(window)) {
         // Drawn into buffers of our own.
@@ -370,8 +342,6 @@ void closeSystemWindow() {
     sigaction(SIGINT, &sigintBefore, nullptr);
     sigaction(SIGPIPE, &sigpipeBefore, nullptr);
     wholeWindowLost = surfaceResized = false;
-    shownSize = PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT};
-    scaled = false;
 }
 
 SDL_Window* gameWindow() {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/kit.h"
-#include "platform/linux/video_driver.h"
+#include "platform/linux/program.h"
 #include "platform/linux/x_resources.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/front_end.h"
 #include "platform/keyboard.h"
 #include "platform/scaling.h"
+#include "platform/shown_picture.h"
 #include "platform/web/figure.h"
 
 // The page's side of the front end (site/*.js).
@@ -46,12 +47,10 @@ bool wholeDue = false;
 // The size the canvas is shown at, in device pixels. Scaled down, the shared area filter makes
 // the shown pixels; scaled up by a whole factor, the page enlarges the canvas's own pixels,
 // which is the same picture for a quarter of the work or less.
-PictureSize shownSize{CANVAS_WIDTH, CANVAS_HEIGHT};
-bool scaledDown = false;
+PictureSize pageSize{CANVAS_WIDTH, CANVAS_HEIGHT};
 int factor = 1;
 // Pixels on their way to the page, as the canvas element's ImageData holds them (RGBA bytes).
 std::vector<std::uint32_t> outgoing;
-std::vector<Color> shownPixels;
 
 // Canvas colours are 0x00BBGGRR: in memory R, G, B and a zero alpha, which must be opaque.
 std::uint32_t rgbaPixel(Color color) {
@@ -67,15 +66,8 @@ void sendArea(const CanvasRect& area) {
         return;
     }
     outgoing.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    shownPixels.resize(scaledDown ? static_cast<std::size_t>(width) : 0);
     for (int y = 0; y < height; ++y) {
-        const Color* source = nullptr;
-        if (scaledDown) {
-            shownRow(area.top + y, area.left, area.right, shownPixels.data());
-            source = shownPixels.data();
-        } else {
-            source = canvasRow(area.top + y) + area.left;
-        }
+        const Color* source = shownPixels(area.top + y, area.left, area.right);
         std::transform(source, source + width,
                        outgoing.data() + static_cast<std::size_t>(y) * width, rgbaPixel);
     }
@@ -83,10 +75,8 @@ void sendArea(const CanvasRect& area) {
 }
 
 CanvasRect wholePicture() {
-    if (scaledDown) {
-        return CanvasRect{0, 0, shownSize.width - 1, shownSize.height - 1};
-    }
-    return CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+    const PictureSize sent = shownPictureSize();
+    return CanvasRect{0, 0, sent.width - 1, sent.height - 1};
 }
 
 // Fitted to the room the page gives it: scaled down to fit, pixel for pixel where it fits, a
@@ -99,15 +89,13 @@ void fit() {
     const PictureSize size =
         fitPicture(PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT}, PictureSize{width, height},
                    desktopScale(ratio * NORMAL_DPI, nullptr, nullptr));
-    if (size.width != shownSize.width || size.height != shownSize.height) {
-        shownSize = size;
-        scaledDown = size.width < CANVAS_WIDTH || size.height < CANVAS_HEIGHT;
+    if (size.width != pageSize.width || size.height != pageSize.height) {
+        pageSize = size;
+        const bool scaledDown = size.width < CANVAS_WIDTH || size.height < CANVAS_HEIGHT;
         factor = scaledDown ? 1 : size.width / CANVAS_WIDTH;
-        if (scaledDown) {
-            setShownSize(size);
-        }
+        showPictureAt(scaledDown ? size : PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT});
     }
-    pageResize(shownSize.width, shownSize.height);
+    pageResize(pageSize.width, pageSize.height);
     wholeDue = true;
 }
 
@@ -125,7 +113,7 @@ void presentChanges(bool drawn) {
         trackFigure(CanvasRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1}, true);
         return;
     }
-    sendArea(scaledDown ? shownArea(damage) : damage);
+    sendArea(shownDamage(damage));
     trackFigure(damage, damage.left <= 0 && damage.top <= 0 && damage.right >= CANVAS_WIDTH - 1 &&
                             damage.bottom >= CANVAS_HEIGHT - 1);
 }
@@ -156,5 +144,7 @@ void openSystemWindow(int width, int height, int) {
 
 void closeSystemWindow() {
     wholeDue = false;
+    pageSize = PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT};
+    factor = 1;
     pageClose();
 }

@@ -8,6 +8,7 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "platform/scaling.h"
+#include "platform/shown_picture.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/program_name.h"
 
@@ -21,9 +22,6 @@ constexpr UINT NORMAL_DPI = 96;
 
 HWND window = nullptr;
 bool closing = false;
-// The size the canvas is shown at; scaled when it is not the canvas's own (see scaling.h).
-PictureSize shownSize{CANVAS_WIDTH, CANVAS_HEIGHT};
-bool scaled = false;
 // Pixels on their way to the window, in the order a 32-bit DIB holds them.
 std::vector<std::uint32_t> outgoing;
 
@@ -60,15 +58,8 @@ void sendArea(HDC dc, const CanvasRect& area) {
         return;
     }
     outgoing.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::vector<Color> shown(scaled ? static_cast<std::size_t>(width) : 0);
     for (int y = 0; y < height; ++y) {
-        const Color* source = nullptr;
-        if (scaled) {
-            shownRow(area.top + y, area.left, area.right, shown.data());
-            source = shown.data();
-        } else {
-            source = canvasRow(area.top + y) + area.left;
-        }
+        const Color* source = shownPixels(area.top + y, area.left, area.right);
         std::uint32_t* target = outgoing.data() + static_cast<std::size_t>(y) * width;
         std::transform(source, source + width, target, dibPixel);
     }
@@ -84,16 +75,6 @@ void sendArea(HDC dc, const CanvasRect& area) {
                       outgoing.data(), &information, DIB_RGB_COLORS);
 }
 
-// Shown pixels reached by canvas pixels `damage`, clipped to the shown picture.
-CanvasRect shownOf(const CanvasRect& damage) {
-    if (scaled) {
-        return shownArea(damage);
-    }
-    return CanvasRect{std::max(damage.left, 0), std::max(damage.top, 0),
-                      std::min(damage.right, shownSize.width - 1),
-                      std::min(damage.bottom, shownSize.height - 1)};
-}
-
 // What the window system lost (the window was covered, say) comes back from the canvas.
 void repaint() {
     PAINTSTRUCT paint{};
@@ -104,9 +85,10 @@ void repaint() {
     const CanvasRect wanted{
         static_cast<int>(paint.rcPaint.left), static_cast<int>(paint.rcPaint.top),
         static_cast<int>(paint.rcPaint.right) - 1, static_cast<int>(paint.rcPaint.bottom) - 1};
+    const PictureSize shown = shownPictureSize();
     const CanvasRect area{std::max(wanted.left, 0), std::max(wanted.top, 0),
-                          std::min(wanted.right, shownSize.width - 1),
-                          std::min(wanted.bottom, shownSize.height - 1)};
+                          std::min(wanted.right, shown.width - 1),
+                          std::min(wanted.bottom, shown.height - 1)};
     sendArea(dc, area);
     EndPaint(window, &paint);
 }
@@ -191,21 +173,12 @@ Placement placementOn(const RECT& around, UINT dpi, bool centred) {
     return placement;
 }
 
-// The picture shown at `size` from now on.
-void showAt(PictureSize size) {
-    shownSize = size;
-    scaled = size.width != CANVAS_WIDTH || size.height != CANVAS_HEIGHT;
-    if (scaled) {
-        setShownSize(size);
-    }
-}
-
 // Fitted at `dpi` to the monitor of `suggested`: at the start centred on it; moved to a monitor
 // of another density (or the density changed under it), where the system suggests, so that a
 // window being dragged stays under the pointer.
 void followDensity(UINT dpi, const RECT& suggested, bool centred) {
     const Placement placement = placementOn(suggested, dpi, centred);
-    showAt(placement.client);
+    showPictureAt(placement.client);
     const RECT& outer = placement.outer;
     SetWindowPos(window, nullptr, outer.left, outer.top, outer.right - outer.left,
                  outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -254,7 +227,7 @@ void presentChanges(bool drawn) {
     if (window == nullptr || !drawn) {
         return;
     }
-    const CanvasRect area = shownOf(canvasTakeDamage());
+    const CanvasRect area = shownDamage(canvasTakeDamage());
     if (isEmptyRect(area)) {
         return;
     }
@@ -325,8 +298,6 @@ void closeSystemWindow() {
     takeQueuedEvents();
     UnregisterClassW(WINDOW_CLASS, GetModuleHandleW(nullptr));
     closing = false;
-    shownSize = PictureSize{CANVAS_WIDTH, CANVAS_HEIGHT};
-    scaled = false;
 }
 
 HWND gameWindow() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/program.h"
 #include "platform/linux/video_driver.h"
 
 namespace {
