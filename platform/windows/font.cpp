@@ -11,6 +11,7 @@
 #include "platform/helper_thread.h"
 #include "platform/utf8.h"
 #include "platform/windows/font_layout.h"
+#include "platform/windows/text_bitmap.h"
 #include "platform/windows/win32.h"
 #include "resources/resource.h"
 
@@ -41,16 +42,9 @@ std::deque<FontFace> fonts;
 // Looks the default face up while the rest of the program starts; every other call waits for
 // it first, so that GDI's objects here are used by one thread at a time.
 std::thread preparation;
-HDC drawing = nullptr;
-HBITMAP bitmap = nullptr;
-HGDIOBJ bitmapBefore = nullptr;
-HGDIOBJ fontBefore = nullptr;
 // The carried face once added for this process; null until then, or when it cannot be.
 HANDLE carried = nullptr;
 bool carriedTried = false;
-const std::uint32_t* bitmapBits = nullptr;
-int bitmapWidth = 0;
-int bitmapHeight = 0;
 std::vector<std::uint8_t> maskBits;
 TextMask lastMask;
 
@@ -62,90 +56,9 @@ std::string utf8Of(const wchar_t* text) {
     return out;
 }
 
-bool startDrawing() {
-    if (drawing == nullptr) {
-        drawing = CreateCompatibleDC(nullptr);
-    }
-    return drawing != nullptr;
-}
-
-// A white-on-black bitmap at least `width` × `height`, selected into the drawing context.
-bool bitmapFor(int width, int height) {
-    if (bitmap != nullptr && width <= bitmapWidth && height <= bitmapHeight) {
-        return true;
-    }
-    const int newWidth = std::max(width, bitmapWidth);
-    const int newHeight = std::max(height, bitmapHeight);
-    BITMAPINFO information{};
-    information.bmiHeader.biSize = sizeof information.bmiHeader;
-    information.bmiHeader.biWidth = newWidth;
-    information.bmiHeader.biHeight = -newHeight; // top-down
-    information.bmiHeader.biPlanes = 1;
-    information.bmiHeader.biBitCount = 32;
-    information.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP made = CreateDIBSection(drawing, &information, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (made == nullptr) {
-        return false;
-    }
-    HGDIOBJ before = SelectObject(drawing, made);
-    if (bitmap == nullptr) {
-        bitmapBefore = before;
-    } else {
-        DeleteObject(bitmap);
-    }
-    bitmap = made;
-    bitmapBits = static_cast<const std::uint32_t*>(bits);
-    bitmapWidth = newWidth;
-    bitmapHeight = newHeight;
-    return true;
-}
-
-// `text` in white on black at pen position (`x`, `y`), each character `steps` on from the last
-// (GDI's own where there are none), nothing clipped but by the bitmap's edges.
-void drawUnclipped(const wchar_t* text, int count, const std::vector<INT>& steps, int x, int y,
-                   int width, int height) {
-    RECT whole{0, 0, width, height};
-    SetBkColor(drawing, RGB(0, 0, 0));
-    SetTextColor(drawing, RGB(255, 255, 255));
-    ExtTextOutW(drawing, 0, 0, ETO_OPAQUE, &whole, nullptr, 0, nullptr);
-    SetBkMode(drawing, TRANSPARENT);
-    ExtTextOutW(drawing, x, y, 0, nullptr, text, static_cast<UINT>(count),
-                steps.empty() ? nullptr : steps.data());
-    GdiFlush();
-}
-
-// Widens [first, last] to every column of the bitmap's `width` × `height` with a glyph pixel.
-void inkColumns(int width, int height, int& first, int& last) {
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth;
-        for (int x = 0; x < first; ++x) {
-            if ((row[x] & 0xFFFFFF) != 0) {
-                first = x;
-                break;
-            }
-        }
-        for (int x = width - 1; x > last; --x) {
-            if ((row[x] & 0xFFFFFF) != 0) {
-                last = x;
-                break;
-            }
-        }
-    }
-}
-
 void closeFonts() {
     finishHelper(preparation);
-    if (drawing != nullptr) {
-        if (fontBefore != nullptr) {
-            SelectObject(drawing, fontBefore);
-        }
-        if (bitmap != nullptr) {
-            SelectObject(drawing, bitmapBefore);
-            DeleteObject(bitmap);
-        }
-        DeleteDC(drawing);
-    }
+    closeTextDrawing();
     if (carried != nullptr) {
         RemoveFontMemResourceEx(carried);
         carried = nullptr;
@@ -157,15 +70,10 @@ void closeFonts() {
         }
     }
     fonts.clear();
-    drawing = nullptr;
-    bitmap = nullptr;
 }
 
 void selectFont(const FontFace* font) {
-    HGDIOBJ before = SelectObject(drawing, font->font);
-    if (fontBefore == nullptr) {
-        fontBefore = before;
-    }
+    selectTextFont(font->font);
 }
 
 // A font of `face` whose cell is asked to be `height` pixels, selected into the drawing
@@ -185,19 +93,16 @@ HFONT createFont(std::wstring_view face, BYTE characterSet, int height, int& lin
     if (font == nullptr) {
         return nullptr;
     }
-    HGDIOBJ before = SelectObject(drawing, font);
-    if (fontBefore == nullptr) {
-        fontBefore = before;
-    }
+    selectTextFont(font);
     TEXTMETRICW metrics{};
-    lineHeight = GetTextMetricsW(drawing, &metrics) != 0 ? metrics.tmHeight : height;
+    lineHeight = GetTextMetricsW(textDrawing(), &metrics) != 0 ? metrics.tmHeight : height;
     return font;
 }
 
 // Whether the font selected is `face` itself (or what the system keeps under that name).
 bool isFace(std::wstring_view face) {
     wchar_t chosen[LF_FACESIZE] = L"";
-    const int length = GetTextFaceW(drawing, LF_FACESIZE, chosen);
+    const int length = GetTextFaceW(textDrawing(), LF_FACESIZE, chosen);
     return length > 0 && CompareStringOrdinal(chosen, -1, face.data(),
                                               static_cast<int>(face.size()), TRUE) == CSTR_EQUAL;
 }
@@ -208,7 +113,7 @@ HFONT fontOfCell(std::wstring_view face, BYTE characterSet, int cellHeight, int&
     int asked = cellHeight;
     HFONT font = createFont(face, characterSet, asked, line);
     while (font != nullptr && line > cellHeight && asked > 1) {
-        SelectObject(drawing, fontBefore);
+        deselectTextFont();
         DeleteObject(font);
         font = createFont(face, characterSet, --asked, line);
     }
@@ -218,7 +123,7 @@ HFONT fontOfCell(std::wstring_view face, BYTE characterSet, int cellHeight, int&
 // Whether the font selected has a glyph of its own for every character of `text`.
 bool hasGlyphs(std::wstring_view text) {
     std::vector<WORD> glyphs(text.size());
-    if (GetGlyphIndicesW(drawing, text.data(), static_cast<int>(text.size()), glyphs.data(),
+    if (GetGlyphIndicesW(textDrawing(), text.data(), static_cast<int>(text.size()), glyphs.data(),
                          GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
         return false;
     }
@@ -254,7 +159,7 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
     FontFace& made = fonts.emplace_back();
     made.face = face;
     made.cellHeight = cellHeight;
-    if (!startDrawing()) {
+    if (!startTextDrawing()) {
         return nullptr;
     }
     // Any character set first: GDI then keeps to the face named, or its substitute, where it
@@ -269,7 +174,7 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
             break;
         }
         if (characterSet != GB2312_CHARSET) {
-            SelectObject(drawing, fontBefore);
+            deselectTextFont();
             DeleteObject(font);
         }
     }
@@ -283,7 +188,7 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
             font = kai;
             line = carriedLine;
         } else if (kai != nullptr) {
-            SelectObject(drawing, fontBefore);
+            deselectTextFont();
             DeleteObject(kai);
         }
     }
@@ -291,12 +196,12 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
         return nullptr;
     }
     made.lineHeight = line;
-    font = sizeAsOnLinux(drawing, font, cellHeight, made.sizing);
+    font = sizeAsOnLinux(textDrawing(), font, cellHeight, made.sizing);
     made.lineHeight = made.sizing.lineHeight > 0 ? made.sizing.lineHeight : line;
     made.font = font;
     selectFont(&made);
     wchar_t chosen[LF_FACESIZE] = L"";
-    GetTextFaceW(drawing, LF_FACESIZE, chosen);
+    GetTextFaceW(textDrawing(), LF_FACESIZE, chosen);
     made.family = utf8Of(chosen);
     return &made;
 }
@@ -326,7 +231,7 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
 const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text) {
     finishHelper(preparation);
     lastMask = TextMask{};
-    if (font == nullptr || drawing == nullptr) {
+    if (font == nullptr || textDrawing() == nullptr) {
         lastMask.width = widthWithoutFace(cellHeight, text);
         return lastMask;
     }
@@ -336,7 +241,7 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     selectFont(font);
     const int count = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
     std::vector<INT> steps;
-    const int advance = placeLine(drawing, font->sizing, text.data(), count, steps);
+    const int advance = placeLine(textDrawing(), font->sizing, text.data(), count, steps);
     if (advance <= 0) {
         return lastMask;
     }
@@ -352,14 +257,14 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     int last = 0;
     for (;;) {
         drawnWidth = std::min<int>(leftRoom + advance + rightRoom, WIDEST_LINE);
-        if (!bitmapFor(drawnWidth, height)) {
+        if (!textBitmapFor(drawnWidth, height)) {
             lastMask.width = std::min<int>(advance, WIDEST_LINE);
             return lastMask;
         }
-        drawUnclipped(text.data(), count, steps, leftRoom, baseline, drawnWidth, height);
+        drawTextUnclipped(text.data(), count, steps, leftRoom, baseline, drawnWidth, height);
         first = leftRoom;
         last = std::min<int>(leftRoom + advance, drawnWidth) - 1;
-        inkColumns(drawnWidth, height, first, last);
+        widenToInk(drawnWidth, height, first, last);
         const bool cutLeft = first == 0 && leftRoom < WIDEST_LINE / 4;
         const bool cutRight = last == drawnWidth - 1 && drawnWidth < WIDEST_LINE;
         if (!cutLeft && !cutRight) {
@@ -375,13 +280,7 @@ const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_vi
     if (maskBits.size() < size) {
         maskBits.resize(size);
     }
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = bitmapBits + static_cast<std::size_t>(y) * bitmapWidth + first;
-        std::uint8_t* out = maskBits.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            out[x] = (row[x] & 0xFFFFFF) != 0 ? 1 : 0;
-        }
-    }
+    copyInk(first, width, height, maskBits.data());
     lastMask = TextMask{width, height, width, maskBits.data()};
     return lastMask;
 }
@@ -396,12 +295,13 @@ int fontLineHeight(const FontFace* font) {
 
 bool fontHasGlyph(const FontFace* font, char32_t character) {
     finishHelper(preparation);
-    if (font == nullptr || drawing == nullptr || character > 0xFFFF) {
+    if (font == nullptr || textDrawing() == nullptr || character > 0xFFFF) {
         return false;
     }
     selectFont(font);
     const wchar_t c = static_cast<wchar_t>(character);
     WORD glyph = 0xFFFF;
-    return GetGlyphIndicesW(drawing, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
+    return GetGlyphIndicesW(textDrawing(), &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) !=
+               GDI_ERROR &&
            glyph != 0xFFFF;
 }
