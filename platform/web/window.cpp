@@ -65,12 +65,7 @@ void sendArea(const CanvasRect& area) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    outgoing.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const Color* source = shownPixels(area.top + y, area.left, area.right);
-        std::transform(source, source + width,
-                       outgoing.data() + static_cast<std::size_t>(y) * width, rgbaPixel);
-    }
+    copyShownArea(area, rgbaPixel, outgoing);
     pageShow(outgoing.data(), area.left, area.top, width, height, factor);
 }
 

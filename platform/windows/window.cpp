@@ -57,12 +57,7 @@ void sendArea(HDC dc, const CanvasRect& area) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    outgoing.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const Color* source = shownPixels(area.top + y, area.left, area.right);
-        std::uint32_t* target = outgoing.data() + static_cast<std::size_t>(y) * width;
-        std::transform(source, source + width, target, dibPixel);
-    }
+    copyShownArea(area, dibPixel, outgoing);
     BITMAPINFO information{};
     information.bmiHeader.biSize = sizeof information.bmiHeader;
     information.bmiHeader.biWidth = width;
