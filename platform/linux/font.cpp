@@ -1,4 +1,5 @@
 #include "platform/font.h"
+#include "platform/face_cache.h"
 #include "platform/font_testing.h"
 #include "platform/front_end.h"
 
@@ -284,25 +285,22 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face) {
     if (source == nullptr) {
         return nullptr;
     }
-    for (const FontFace& known : fonts) {
-        if (known.source == source && known.cellHeight == cellHeight) {
-            return known.font != nullptr ? &known : nullptr;
-        }
-    }
     // One open font per height: resizing a font throws its glyph cache away.
-    FontFace& made = fonts.emplace_back();
-    made.source = source;
-    made.cellHeight = cellHeight;
-    made.font = openFont(*source, std::max(1, cellHeight));
-    if (made.font == nullptr) {
-        return nullptr;
-    }
-    if (cellHeight >= UNHINTED_FROM) {
-        TTF_SetFontHinting(made.font, TTF_HINTING_NONE);
-    }
-    TTF_SetFontSize(made.font, fitPointSize(made.font, cellHeight));
-    made.lineHeight = TTF_FontHeight(made.font);
-    return &made;
+    return cachedFace(
+        fonts, cellHeight, [source](const FontFace& known) { return known.source == source; },
+        [source, cellHeight](FontFace& made) {
+            made.source = source;
+            made.font = openFont(*source, std::max(1, cellHeight));
+            if (made.font == nullptr) {
+                return false;
+            }
+            if (cellHeight >= UNHINTED_FROM) {
+                TTF_SetFontHinting(made.font, TTF_HINTING_NONE);
+            }
+            TTF_SetFontSize(made.font, fitPointSize(made.font, cellHeight));
+            made.lineHeight = TTF_FontHeight(made.font);
+            return true;
+        });
 }
 
 const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text) {

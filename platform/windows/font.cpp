@@ -1,6 +1,7 @@
 // The kit's text through GDI: faces by name as Windows resolves them, rendered unsmoothed
 // into a memory bitmap and handed to the canvas as a mask.
 #include "platform/font.h"
+#include "platform/face_cache.h"
 #include "platform/font_testing.h"
 #include "platform/front_end.h"
 
@@ -148,26 +149,15 @@ bool addCarriedFace() {
     return carried != nullptr;
 }
 
-// The font of `face` whose cell is the tallest not above `cellHeight`. Where the system has no
-// face with the Chinese texts, the carried Kai face.
-const FontFace* openFace(int cellHeight, std::wstring_view face) {
-    for (const FontFace& known : fonts) {
-        if (known.face == face && known.cellHeight == cellHeight) {
-            return known.font != nullptr ? &known : nullptr;
-        }
-    }
-    FontFace& made = fonts.emplace_back();
-    made.face = face;
-    made.cellHeight = cellHeight;
-    if (!startTextDrawing()) {
-        return nullptr;
-    }
+// The font of `face` whose cell is the tallest not above `cellHeight`, selected, with its line
+// height in `line`; where the system has no face with the Chinese texts, the carried Kai face.
+// Null when there is none.
+HFONT openFont(std::wstring_view face, int cellHeight, int& line) {
     // Any character set first: GDI then keeps to the face named, or its substitute, where it
     // has one. Where it has not, its choice for any character set may hold no Chinese at all:
     // asked again for the Chinese character set, it picks a face that has the texts, if the
     // system has one.
     HFONT font = nullptr;
-    int line = 0;
     for (BYTE characterSet : {BYTE(DEFAULT_CHARSET), BYTE(GB2312_CHARSET)}) {
         font = fontOfCell(face, characterSet, cellHeight, line);
         if (font == nullptr || isFace(face)) {
@@ -192,18 +182,29 @@ const FontFace* openFace(int cellHeight, std::wstring_view face) {
             DeleteObject(kai);
         }
     }
-    if (font == nullptr) {
-        return nullptr;
-    }
-    made.lineHeight = line;
-    font = sizeAsOnLinux(textDrawing(), font, cellHeight, made.sizing);
-    made.lineHeight = made.sizing.lineHeight > 0 ? made.sizing.lineHeight : line;
-    made.font = font;
-    selectFont(&made);
-    wchar_t chosen[LF_FACESIZE] = L"";
-    GetTextFaceW(textDrawing(), LF_FACESIZE, chosen);
-    made.family = utf8Of(chosen);
-    return &made;
+    return font;
+}
+
+// The face for `face` at `cellHeight`, sized as the Linux edition sizes it.
+const FontFace* openFace(int cellHeight, std::wstring_view face) {
+    return cachedFace(
+        fonts, cellHeight, [face](const FontFace& known) { return known.face == face; },
+        [face, cellHeight](FontFace& made) {
+            made.face = face;
+            int line = 0;
+            HFONT font = startTextDrawing() ? openFont(face, cellHeight, line) : nullptr;
+            if (font == nullptr) {
+                return false;
+            }
+            font = sizeAsOnLinux(textDrawing(), font, cellHeight, made.sizing);
+            made.lineHeight = made.sizing.lineHeight > 0 ? made.sizing.lineHeight : line;
+            made.font = font;
+            selectFont(&made);
+            wchar_t chosen[LF_FACESIZE] = L"";
+            GetTextFaceW(textDrawing(), LF_FACESIZE, chosen);
+            made.family = utf8Of(chosen);
+            return true;
+        });
 }
 
 } // namespace
