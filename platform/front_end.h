@@ -7,6 +7,11 @@
 //   end's own; elsewhere resources/ links the bytes in).
 // Nothing else is a port's to define. The game never sees this header: it knows only kit.h and
 // services.h.
+//
+// The shared half serves a front end in turn: shown_picture.h holds the size the window shows
+// the canvas at (a front end says it, then takes the shown rows from there), scaling.h fits
+// the picture to a screen, keyboard.h takes the keys (markKey), canvas.h gives what was drawn
+// and where, carried_music.h plays the piece the program carries.
 #pragma once
 
 #include <cstddef>
