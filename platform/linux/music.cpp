@@ -61,7 +61,7 @@ Player& player() {
 }
 
 // Called on SDL's audio thread: the next block of the piece, from its beginning after a start.
-void fill(void*, Uint8* stream, int length) {
+void renderNextBlock(void*, Uint8* stream, int length) {
     Player& p = player();
     const unsigned start = p.startToPlay.load(std::memory_order_acquire);
     if (start == 0) {
@@ -96,7 +96,7 @@ SDL_AudioDeviceID openDevice() {
     wanted.format = AUDIO_S16LSB;
     wanted.channels = CHANNELS;
     wanted.samples = BLOCK_FRAMES;
-    wanted.callback = fill;
+    wanted.callback = renderNextBlock;
     const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (opened == 0) {
         SDL_AudioQuit();

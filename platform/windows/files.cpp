@@ -74,14 +74,14 @@ std::wstring fullPath(const std::wstring& path) {
     return full;
 }
 
-// DONE; NOT_HERE, where the file may still be written in place (the folder is closed to new
+// DONE; IN_PLACE_ONLY, where the file may still be written in place (the folder is closed to new
 // files, or the file system cannot rename so); FAILED.
-enum class Replaced { DONE, FAILED, NOT_HERE };
+enum class Replaced { DONE, FAILED, IN_PLACE_ONLY };
 
 Replaced outcomeOf(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_NOT_SUPPORTED ||
                    error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER
-               ? Replaced::NOT_HERE
+               ? Replaced::IN_PLACE_ONLY
                : Replaced::FAILED;
 }
 
@@ -220,5 +220,5 @@ bool replaceWholeFile(const std::string& path, const std::string& contents) {
     const bool existing = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
     const Replaced replaced = replaceBeside(target, contents, existing);
     return replaced == Replaced::DONE ||
-           (replaced == Replaced::NOT_HERE && existing && writeInPlace(target, contents));
+           (replaced == Replaced::IN_PLACE_ONLY && existing && writeInPlace(target, contents));
 }
