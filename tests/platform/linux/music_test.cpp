@@ -24,6 +24,7 @@
 #include "platform/services.h"
 #include "resources/resource.h"
 #include "tests/support/short_piece.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -326,13 +327,15 @@ TEST(MusicDeathTest, WithoutASoundDeviceTheGamePlaysOnSilently) {
 
 // A sound device of our own that hangs: a private ALSA configuration whose default device
 // writes to a FIFO, whose opening waits for a reader. Nobody reads it, or someone does after
-// `answerAfter` (a device that answers slowly). For death tests: it changes the environment.
+// `answerAfter` (a device that answers slowly). For death tests: it changes the environment,
+// and the folder it is made in goes at the exit.
 void useFifoDevice(std::chrono::milliseconds answerAfter = {}) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("warrens-music-fifo-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    static const std::filesystem::path folder = makeTempFolder("warrens-music-fifo");
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     const auto fifo = folder / "device";
-    std::filesystem::remove(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(folder / "asound.conf") << "pcm.null { type null }\n"
                                           << "pcm.!default { type file slave.pcm \"null\" file \""
