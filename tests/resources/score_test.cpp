@@ -4,12 +4,12 @@
 
 #include <sys/wait.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,10 +21,14 @@ struct ToolRun {
     std::string errors;
 };
 
-ToolRun compile(const std::string& score, const std::filesystem::path& piece) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("warrens-score-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+// Where the scores and the pieces are written: a folder of the test's own, gone after it.
+struct ScoreFolder : testing::Test {
+    const std::filesystem::path folder = makeTempFolder("warrens-score-test");
+    ~ScoreFolder() override { std::filesystem::remove_all(folder); }
+};
+
+ToolRun compile(const std::filesystem::path& folder, const std::string& score,
+                const std::filesystem::path& piece) {
     const auto file = folder / "theme.score";
     std::ofstream(file) << score;
     const std::string command =
@@ -42,9 +46,10 @@ ToolRun compile(const std::string& score, const std::filesystem::path& piece) {
     return run;
 }
 
-TEST(ScoreCompiler, ADamagedScoreStopsTheBuildWithItsLineAndWhy) {
-    const auto piece = std::filesystem::temp_directory_path() /
-                       ("warrens-score-test-" + std::to_string(::getpid()) + ".piece");
+using ScoreCompiler = ScoreFolder;
+
+TEST_F(ScoreCompiler, ADamagedScoreStopsTheBuildWithItsLineAndWhy) {
+    const auto piece = folder / "theme.piece";
     struct Case {
         const char* what;
         std::string score;
@@ -70,7 +75,7 @@ TEST(ScoreCompiler, ADamagedScoreStopsTheBuildWithItsLineAndWhy) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(piece);
-        const ToolRun run = compile(c.score, piece);
+        const ToolRun run = compile(folder, c.score, piece);
         EXPECT_EQ(run.status, 1) << c.what << ": " << run.errors;
         EXPECT_NE(run.errors.find("theme.score"), std::string::npos)
             << c.what << ": " << run.errors;
@@ -78,8 +83,8 @@ TEST(ScoreCompiler, ADamagedScoreStopsTheBuildWithItsLineAndWhy) {
         EXPECT_FALSE(std::filesystem::exists(piece)) << c.what;
     }
     // And the same tool takes a sound score.
-    const ToolRun good =
-        compile(head + "section A\nmelody: D5:q E5:q F5:h\nkick: x:h x:h\nform: A A\n", piece);
+    const ToolRun good = compile(
+        folder, head + "section A\nmelody: D5:q E5:q F5:h\nkick: x:h x:h\nform: A A\n", piece);
     EXPECT_EQ(good.status, 0) << good.errors;
     EXPECT_TRUE(std::filesystem::exists(piece));
     std::filesystem::remove(piece);

@@ -34,15 +34,14 @@ const std::filesystem::path& playedFile();
 
 void removePlayedFile() {
     std::error_code ignored;
-    std::filesystem::remove(playedFile(), ignored);
+    std::filesystem::remove_all(playedFile().parent_path(), ignored);
 }
 
 // The disk driver writes what the device plays, in real time, to this file, anew each time the
 // device is opened.
 const std::filesystem::path& playedFile() {
     static const std::filesystem::path path = [] {
-        auto file = std::filesystem::temp_directory_path() /
-                    ("warrens-music-test-" + std::to_string(getpid()) + ".raw");
+        auto file = makeTempFolder("warrens-music-test") / "played.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
         return file;
