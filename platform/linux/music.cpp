@@ -1,4 +1,4 @@
-#include "platform/linux/music.h"
+#include "platform/linux/music_testing.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>

@@ -12,8 +12,3 @@
 // Waits, up to `limit`, until the sound device is as the last start or stop asked, or has failed
 // to open for it; true if it is. Before SDL is shut down, and in tests.
 bool waitForMusicDevice(std::chrono::milliseconds limit);
-
-// For tests: called on the thread about to open the sound device, just before it does; and on
-// SDL's audio thread after each block is rendered, before it goes to the device.
-extern void (*beforeMusicDeviceOpens)();
-extern void (*afterMusicBlock)();

@@ -1,4 +1,7 @@
-#include "platform/windows/music.h"
+// The music player on the multimedia library's streaming wave output: a thread of the player's
+// own renders the piece two blocks ahead while it plays, so that the program carries only the
+// score and the game's thread never waits for the device or the synthesiser.
+#include "platform/windows/music_testing.h"
 
 #include <atomic>
 #include <mutex>

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/music.h"
+#include "platform/linux/music_testing.h"
 #include "platform/services.h"
 
 namespace {

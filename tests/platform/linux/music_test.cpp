@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/linux/music.h"
+#include "platform/linux/music_testing.h"
 #include "platform/linux/video_driver.h"
 #include "platform/services.h"
 #include "resources/resource.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "platform/windows/music.h"
+#include "platform/windows/music_testing.h"
 #include "tests/support/short_piece.h"
 
 namespace {

@@ -1,6 +1,4 @@
-// The music player on the multimedia library's streaming wave output: a thread of the player's
-// own renders the piece two blocks ahead while it plays, so that the program carries only the
-// score and the game's thread never waits for the device or the synthesiser.
+// What the tests of the Win32 music player see of it.
 #pragma once
 
 #include "platform/carried_music.h"
@@ -8,7 +6,7 @@
 
 #include <mmsystem.h>
 
-// True while the player's thread runs (for tests).
+// True while the player's thread runs.
 bool musicThreadRunning();
 
 // The wave output calls the player makes, the multimedia library's unless a test stands in.
