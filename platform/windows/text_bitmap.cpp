@@ -50,13 +50,7 @@ bool textBitmapFor(int width, int height) {
     }
     const int newWidth = std::max(width, bitmapWidth);
     const int newHeight = std::max(height, bitmapHeight);
-    BITMAPINFO information{};
-    information.bmiHeader.biSize = sizeof information.bmiHeader;
-    information.bmiHeader.biWidth = newWidth;
-    information.bmiHeader.biHeight = -newHeight; // top-down
-    information.bmiHeader.biPlanes = 1;
-    information.bmiHeader.biBitCount = 32;
-    information.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO information = topDownBitmap(newWidth, newHeight);
     void* bits = nullptr;
     HBITMAP made = CreateDIBSection(drawing, &information, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (made == nullptr) {

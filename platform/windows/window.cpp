@@ -58,13 +58,7 @@ void sendArea(HDC dc, const CanvasRect& area) {
         return;
     }
     copyShownArea(area, dibPixel, outgoing);
-    BITMAPINFO information{};
-    information.bmiHeader.biSize = sizeof information.bmiHeader;
-    information.bmiHeader.biWidth = width;
-    information.bmiHeader.biHeight = -height; // top-down
-    information.bmiHeader.biPlanes = 1;
-    information.bmiHeader.biBitCount = 32;
-    information.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO information = topDownBitmap(width, height);
     SetDIBitsToDevice(dc, area.left, area.top, static_cast<DWORD>(width),
                       static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height),
                       outgoing.data(), &information, DIB_RGB_COLORS);
