@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         std::cerr << "text_metrics: cannot open " << argv[1] << '\n';
         return 1;
     }
-    std::string out = "// Made by resources/text_metrics.cpp from the Kai face; do not edit.\n";
+    std::string out = "// Made by tools/text_metrics.cpp from the Kai face; do not edit.\n";
     out += "constexpr char32_t METRIC_CHARACTERS[] = {";
     for (char32_t c : characters) {
         out += std::to_string(c) + ",";
