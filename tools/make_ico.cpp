@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/image_codec.h"
+
 namespace {
 
 void put16(std::vector<char>& out, unsigned value) {
@@ -20,21 +22,15 @@ void put32(std::vector<char>& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
-// A PNG's width and height from its header chunk.
+// A PNG's width and height, where it is a whole picture the codec reads.
 bool pngSize(const std::vector<char>& png, unsigned& width, unsigned& height) {
-    if (png.size() < 24 || std::string(png.data() + 1, 3) != "PNG") {
+    RgbaPicture picture;
+    if (!decodePng(std::as_bytes(std::span(png)), picture)) {
         return false;
     }
-    auto big = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            value = value << 8 | static_cast<unsigned char>(png[at + i]);
-        }
-        return value;
-    };
-    width = big(16);
-    height = big(20);
-    return width > 0 && width <= 256 && height > 0 && height <= 256;
+    width = static_cast<unsigned>(picture.width);
+    height = static_cast<unsigned>(picture.height);
+    return width <= 256 && height <= 256;
 }
 
 } // namespace

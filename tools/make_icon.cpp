@@ -13,71 +13,32 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include <zlib.h>
+
+#include "platform/image_codec.h"
 
 namespace {
 
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba; // row-major, top row first
-};
+constexpr std::uint32_t WHITE = 0xFFFFFF | OPAQUE_ALPHA;
+constexpr std::uint32_t CLEAR = 0; // as the padding around it
 
-unsigned little(const std::vector<std::uint8_t>& data, std::size_t at, int bytes) {
-    unsigned value = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        value = value << 8 | data[at + i];
-    }
-    return value;
-}
-
-// Reads a 24-bit uncompressed BMP, the only kind the figure is made as; anything else is
-// refused rather than guessed at.
-bool readBmp(const std::string& path, Pixels& image) {
+// The figure, its white ground made transparent.
+bool readFigure(const std::string& path, RgbaPicture& figure) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-    if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') {
-        std::cerr << path << ": not a BMP file\n";
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    // A 24-bit uncompressed BMP, the only kind the figure is made as; anything else is refused
+    // rather than guessed at.
+    if (!decodeBmp(std::as_bytes(std::span(data)), figure)) {
+        std::cerr << path << ": not a 24-bit uncompressed BMP, or cut short\n";
         return false;
     }
-    const unsigned offset = little(data, 10, 4);
-    const int width = static_cast<std::int32_t>(little(data, 18, 4));
-    const int rawHeight = static_cast<std::int32_t>(little(data, 22, 4));
-    const unsigned bits = little(data, 28, 2);
-    const unsigned compression = little(data, 30, 4);
-    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-    if (bits != 24 || compression != 0 || width <= 0 || height == 0 || width > 4096 ||
-        height > 4096) {
-        std::cerr << path << ": only 24-bit uncompressed BMPs up to 4096 pixels are read\n";
-        return false;
-    }
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    if (offset > data.size() || data.size() - offset < stride * height) {
-        std::cerr << path << ": pixel data is cut short\n";
-        return false;
-    }
-    image.width = width;
-    image.height = height;
-    image.rgba.clear();
-    for (int y = 0; y < height; ++y) {
-        const int row = rawHeight < 0 ? y : height - 1 - y;
-        const std::uint8_t* bgr = &data[offset + stride * row];
-        for (int x = 0; x < width; ++x, bgr += 3) {
-            const bool ground = bgr[0] == 255 && bgr[1] == 255 && bgr[2] == 255;
-            if (ground) {
-                image.rgba.insert(image.rgba.end(), {0, 0, 0, 0}); // as the padding around it
-            } else {
-                image.rgba.insert(image.rgba.end(), {bgr[2], bgr[1], bgr[0], 255});
-            }
-        }
-    }
+    std::replace(figure.pixels.begin(), figure.pixels.end(), WHITE, CLEAR);
     return true;
 }
 
 // The figure at a whole multiple of its size, or at a whole fraction where even 1:1 would not
 // fit, centred on a transparent `size` x `size` square.
-Pixels makeIcon(const Pixels& figure, int size) {
+RgbaPicture makeIcon(const RgbaPicture& figure, int size) {
     const int longest = std::max(figure.width, figure.height);
     int grow = size / longest;
     int shrink = 1;
@@ -91,63 +52,29 @@ Pixels makeIcon(const Pixels& figure, int size) {
     const int height = (figure.height + shrink - 1) / shrink * grow;
     const int left = (size - width) / 2;
     const int top = (size - height) / 2;
-    Pixels icon;
+    RgbaPicture icon;
     icon.width = size;
     icon.height = size;
-    icon.rgba.assign(static_cast<std::size_t>(size) * size * 4, 0);
+    icon.pixels.assign(static_cast<std::size_t>(size) * size, CLEAR);
     for (int y = 0; y < height; ++y) {
         // Sampling at the middle of each shrunk block keeps thin one-pixel details centred.
         const int sy = std::min(figure.height - 1, y / grow * shrink + shrink / 2);
         for (int x = 0; x < width; ++x) {
             const int sx = std::min(figure.width - 1, x / grow * shrink + shrink / 2);
-            const std::uint8_t* from =
-                &figure.rgba[(static_cast<std::size_t>(sy) * figure.width + sx) * 4];
-            std::uint8_t* to =
-                &icon.rgba[(static_cast<std::size_t>(top + y) * size + left + x) * 4];
-            std::copy(from, from + 4, to);
+            icon.pixels[static_cast<std::size_t>(top + y) * size + left + x] =
+                figure.pixels[static_cast<std::size_t>(sy) * figure.width + sx];
         }
     }
     return icon;
 }
 
-void putBig(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<char>(value >> shift & 0xFF));
-    }
-}
-
-void putChunk(std::string& out, const char* type, const std::string& data) {
-    putBig(out, static_cast<std::uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    putBig(out, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
-// An 8-bit RGBA PNG, every row unfiltered.
-bool writePng(const Pixels& image, const std::string& path) {
-    std::string raw;
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        const auto row = image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4;
-        raw.append(row, row + image.width * 4);
-    }
-    uLongf packedSize = compressBound(raw.size());
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK) {
+// As it is, its transparency included.
+bool writeIcon(const RgbaPicture& icon, const std::string& path) {
+    const std::string png = encodePng(icon.width, icon.height, icon.pixels, PngForm::RGBA);
+    if (png.empty()) {
         std::cerr << path << ": compression failed\n";
         return false;
     }
-    packed.resize(packedSize);
-    std::string header;
-    putBig(header, static_cast<std::uint32_t>(image.width));
-    putBig(header, static_cast<std::uint32_t>(image.height));
-    header += std::string{8, 6, 0, 0, 0}; // 8 bits, RGBA, deflate, adaptive filters, no interlace
-    std::string png = "\x89PNG\r\n\x1a\n";
-    putChunk(png, "IHDR", header);
-    putChunk(png, "IDAT", packed);
-    putChunk(png, "IEND", "");
     std::ofstream out(path, std::ios::binary);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (!out.flush()) {
@@ -170,9 +97,9 @@ int main(int argc, char** argv) {
         std::cerr << "make_icon: size runs from 1 to 1024 pixels\n";
         return 2;
     }
-    Pixels figure;
-    if (!readBmp(argv[1], figure)) {
+    RgbaPicture figure;
+    if (!readFigure(argv[1], figure)) {
         return 1;
     }
-    return writePng(makeIcon(figure, static_cast<int>(size)), argv[3]) ? 0 : 1;
+    return writeIcon(makeIcon(figure, static_cast<int>(size)), argv[3]) ? 0 : 1;
 }
