@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/image_codec.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -23,12 +23,13 @@ constexpr std::uint32_t CLEAR = 0; // as the padding around it
 
 // The figure, its white ground made transparent.
 bool readFigure(const std::string& path, RgbaPicture& figure) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> data((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
+    const std::optional<std::string> data = readWholeFile(path);
+    if (!data) {
+        return false;
+    }
     // A 24-bit uncompressed BMP, the only kind the figure is made as; anything else is refused
     // rather than guessed at.
-    if (!decodeBmp(std::as_bytes(std::span(data)), figure)) {
+    if (!decodeBmp(std::as_bytes(std::span(data->data(), data->size())), figure)) {
         std::cerr << path << ": not a 24-bit uncompressed BMP, or cut short\n";
         return false;
     }
@@ -75,13 +76,7 @@ bool writeIcon(const RgbaPicture& icon, const std::string& path) {
         std::cerr << path << ": compression failed\n";
         return false;
     }
-    std::ofstream out(path, std::ios::binary);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!out.flush()) {
-        std::cerr << path << ": cannot be written\n";
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, png);
 }
 
 } // namespace
