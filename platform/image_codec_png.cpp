@@ -1,8 +1,8 @@
 #include "platform/image_codec.h"
 
-#include <array>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <zlib.h>
 
 namespace {
@@ -170,8 +170,9 @@ bool readHeader(std::string_view body, Header& header) {
     return true;
 }
 
-// The rows unfiltered in place, each row's filter byte dropped; false for an unknown filter.
-bool unfilter(std::string& raw, int rowBytes, int step, std::vector<std::uint8_t>& rows) {
+// The rows of `raw` unfiltered into `rows`, each row's filter byte dropped; false for an unknown
+// filter.
+bool unfilter(const std::string& raw, int rowBytes, int step, std::vector<std::uint8_t>& rows) {
     const std::size_t stride = static_cast<std::size_t>(rowBytes) + 1;
     const std::size_t height = raw.size() / stride;
     rows.resize(height * static_cast<std::size_t>(rowBytes));
