@@ -1,4 +1,4 @@
-# The Kai face cut down to the characters the game draws (resources/subset_font.py), for the
+# The Kai face cut down to the characters the game draws (tools/subset_font.py), for the
 # editions that carry a face of their own: Windows in its program file, the browser as a web
 # font. The Linux edition uses the installed face through fontconfig.
 #
@@ -12,7 +12,7 @@ set(WARRENS_KAI_LICENCE /usr/share/doc/fonts-arphic-ukai/copyright CACHE FILEPAT
 
 # Makes `output` (.ttf or .woff2) from the collection and the characters of the text table.
 function(warrens_font_subset output)
-    set(script ${PROJECT_SOURCE_DIR}/resources/subset_font.py)
+    set(script ${PROJECT_SOURCE_DIR}/tools/subset_font.py)
     set(texts ${PROJECT_SOURCE_DIR}/shell/texts.cpp)
     add_custom_command(
         OUTPUT ${output}

@@ -1,6 +1,6 @@
-# A build-time tool that runs on the build machine: an ordinary target in a native build; in a
-# cross build made with the build machine's own compiler, so that it runs there directly
-# instead of under an emulator.
+# A build-time tool that runs on the build machine: an ordinary target in a native build, made
+# only when a rule runs it; in a cross build made with the build machine's own compiler, so that
+# it runs there directly instead of under an emulator.
 #   warrens_host_tool(<name> <source> [<more source>.cpp...] [<flag>...])
 # sets <name>_COMMAND (what to run) and <name>_DEPENDS (what a rule using it depends on). The
 # flags (include directories, link flags) count in a cross build only: in a native build the
@@ -36,7 +36,7 @@ function(warrens_host_tool name source)
         set(${name}_COMMAND ${tool} PARENT_SCOPE)
         set(${name}_DEPENDS ${tool} ${name}_on_host PARENT_SCOPE)
     else()
-        add_executable(${name} ${source} ${moreSources})
+        add_executable(${name} EXCLUDE_FROM_ALL ${source} ${moreSources})
         set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS
             -Wall -Wextra -Wpedantic $<$<BOOL:${WARRENS_WERROR}>:-Werror> -O2)
         set_property(TARGET ${name} PROPERTY LINK_OPTIONS "")

@@ -16,9 +16,6 @@ set(packagingBinary ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packagingBinary})
 
 # The icons: the player figure as resources/ draws it, scaled up without blurring.
-find_package(ZLIB REQUIRED)
-add_executable(warrens_make_icon ${packagingSource}/make_icon.cpp)
-target_link_libraries(warrens_make_icon PRIVATE ZLIB::ZLIB)
 
 set(figureFile ${PROJECT_BINARY_DIR}/resources/explorer.bmp)
 set(iconFiles)
@@ -27,8 +24,8 @@ foreach(size IN LISTS WARRENS_ICON_SIZES)
     add_custom_command(
         OUTPUT ${icon}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${packagingBinary}/icons/${size}x${size}
-        COMMAND warrens_make_icon ${figureFile} ${size} ${icon}
-        DEPENDS warrens_make_icon ${figureFile}
+        COMMAND ${warrens_make_icon_COMMAND} ${figureFile} ${size} ${icon}
+        DEPENDS ${warrens_make_icon_DEPENDS} ${figureFile}
         COMMENT "Making the ${size}x${size} icon"
         VERBATIM)
     list(APPEND iconFiles ${icon})

@@ -3,8 +3,8 @@
 // with the rules those headers give them:
 // - services.h: startMusic and stopMusic (the desktop front ends through carried_music.h's
 //   startMusicWith), and widenGbk;
-// - resources/resource.h: findResource, the resources the program carries (the Windows front
-//   end's own; elsewhere resources/ links the bytes in).
+// - resources/resource.h: findResource, the resources the program carries (each front end's
+//   lookup; resources/ builds the bytes in).
 // Nothing else is a port's to define. The game never sees this header: it knows only kit.h and
 // services.h.
 //

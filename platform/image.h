@@ -6,8 +6,9 @@
 
 #include "platform/kit.h"
 
-// Decodes a 24-bit uncompressed BMP (rows bottom-up or top-down). False, and `picture` left
-// as it was, for anything else or anything that does not fit in `bytes`.
+// Decodes a 24-bit uncompressed BMP as the picture files' codec reads it (image_codec.h), into
+// the kit's colours. False, and `picture` left as it was, for anything else or anything that
+// does not fit in `bytes`.
 bool decodeBmp(std::span<const std::byte> bytes, IMAGE& picture);
 
 // Fills `image`, at its own size, with `picture` stretched by area averaging: each pixel is the

@@ -7,24 +7,20 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/area_weights.h"
+
 namespace {
 
 constexpr int NORMAL_DPI = 96;
 // Beyond any real screen; keeps an odd setting from asking for an absurd window.
 constexpr int LARGEST_SCALE = 8;
 
-// One axis of the scaling. Scaled down, shown pixel i covers [i * source, (i + 1) * source)
-// in units of 1/shown of a canvas pixel, and canvas pixel j covers [j * shown, (j + 1) * shown):
-// their overlaps are whole numbers, the exact weights of the area filter, and the weights of
-// one shown pixel add up to `source`.
-struct Axis {
+// One axis of the scaling: scaled down, the area filter's weights from the canvas's pixels to
+// the shown ones.
+struct Axis : AreaWeights {
     int source = 0;
     int shown = 0;
-    int factor = 1;          // scaled up: canvas pixels per shown pixel is 1 / factor
-    std::vector<int> first;  // per shown pixel: its first canvas pixel
-    std::vector<int> count;  // and how many it covers
-    std::vector<int> offset; // where its weights start in `weight`
-    std::vector<int> weight;
+    int factor = 1; // scaled up: canvas pixels per shown pixel is 1 / factor
 };
 
 Axis across;
@@ -54,20 +50,7 @@ void buildAxis(Axis& axis, int source, int shown) {
         axis.factor = shown / source;
         return;
     }
-    for (int i = 0; i < shown; ++i) {
-        const long long low = static_cast<long long>(i) * source;
-        const long long high = low + source;
-        const int first = static_cast<int>(low / shown);
-        const int last = static_cast<int>((high - 1) / shown);
-        axis.first.push_back(first);
-        axis.count.push_back(last - first + 1);
-        axis.offset.push_back(static_cast<int>(axis.weight.size()));
-        for (int j = first; j <= last; ++j) {
-            const long long start = std::max(low, static_cast<long long>(j) * shown);
-            const long long end = std::min(high, static_cast<long long>(j + 1) * shown);
-            axis.weight.push_back(static_cast<int>(end - start));
-        }
-    }
+    static_cast<AreaWeights&>(axis) = areaWeights(source, shown);
 }
 
 // The shown pixels whose canvas area meets canvas pixels [low, high].

@@ -1,5 +1,5 @@
 // The build compiles a copy of this file with every character beyond ASCII turned into its GBK
-// bytes (resources/gbk_source.cpp), so the Chinese row below is stored as the GBK bytes the
+// bytes (tools/gbk_source.cpp), so the Chinese row below is stored as the GBK bytes the
 // table has always held, while this file stays readable.
 #include "shell/texts.h"
 

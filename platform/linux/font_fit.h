@@ -1,5 +1,5 @@
 // How the Linux edition sizes the Kai face for a cell. The build-time tool that measures the
-// face for the browser edition (resources/text_metrics.cpp) sizes it the same way, so both
+// face for the browser edition (tools/text_metrics.cpp) sizes it the same way, so both
 // share these.
 #pragma once
 

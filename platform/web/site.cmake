@@ -70,18 +70,12 @@ list(APPEND siteFiles ${WARRENS_SITE}/kai.woff2 ${WARRENS_SITE}/kai-licence.txt
 
 # The icons of the installed game and of the page: the player figure, as the desktop's are made,
 # at the sizes browsers ask for (the tab, a phone's home screen, an install and its splash).
-include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
-warrens_host_tool(warrens_web_make_icon ${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp -lz)
-if(NOT CMAKE_CROSSCOMPILING)
-    find_package(ZLIB REQUIRED)
-    target_link_libraries(warrens_web_make_icon PRIVATE ZLIB::ZLIB)
-endif()
 set(figureFile ${PROJECT_BINARY_DIR}/resources/explorer.bmp)
 foreach(size 48 180 192 512)
     add_custom_command(
         OUTPUT ${WARRENS_SITE}/icon-${size}.png
-        COMMAND ${warrens_web_make_icon_COMMAND} ${figureFile} ${size} ${WARRENS_SITE}/icon-${size}.png
-        DEPENDS ${warrens_web_make_icon_DEPENDS} ${figureFile}
+        COMMAND ${warrens_make_icon_COMMAND} ${figureFile} ${size} ${WARRENS_SITE}/icon-${size}.png
+        DEPENDS ${warrens_make_icon_DEPENDS} ${figureFile}
         COMMENT "Making the page's ${size}x${size} icon"
         VERBATIM)
     list(APPEND siteFiles ${WARRENS_SITE}/icon-${size}.png)

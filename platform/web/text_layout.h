@@ -1,5 +1,5 @@
 // Lines of text laid out as the Linux edition's renderer lays them out, from its measures of
-// the face (made at build time by resources/text_metrics.cpp into text_metrics.inc). No browser
+// the face (made at build time by tools/text_metrics.cpp into text_metrics.inc). No browser
 // call: the build-time tool and the Linux tests use it as it is.
 #pragma once
 

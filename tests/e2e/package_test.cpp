@@ -4,6 +4,7 @@
 // installing it, which shows that every dependency it names can be met here.
 #include "board_view.h"
 #include "harness.h"
+#include "platform/image_codec.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -209,95 +210,14 @@ std::string between(const std::string& text, const std::string& open, const std:
                                     : text.substr(start + open.size(), end - start - open.size());
 }
 
-// Pixels as 0xAABBGGRR, row-major, top row first.
-struct Rgba {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-std::uint32_t bigEndian(const std::string& data, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value = value << 8 | static_cast<unsigned char>(data[at + i]);
-    }
-    return value;
-}
-
-// An 8-bit RGBA PNG whose rows are all unfiltered, as the icon tool writes them; anything
-// else reads as an empty picture.
-Rgba readPng(const fs::path& path) {
+// A picture file of the build's, read by the program's own codec; an empty picture where it
+// cannot be read.
+RgbaPicture readPicture(const fs::path& path,
+                        bool (*decode)(std::span<const std::byte>, RgbaPicture&)) {
     const std::string data = readAll(path);
-    if (data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
-        return {};
-    }
-    Rgba image;
-    std::string packed;
-    for (std::size_t at = 8; at + 12 <= data.size();) {
-        const std::uint32_t length = bigEndian(data, at);
-        const std::string type = data.substr(at + 4, 4);
-        if (at + 12 + length > data.size()) {
-            return {};
-        }
-        const std::string body = data.substr(at + 8, length);
-        if (type == "IHDR") {
-            if (body.substr(8, 5) != std::string{8, 6, 0, 0, 0}) {
-                return {};
-            }
-            image.width = static_cast<int>(bigEndian(body, 0));
-            image.height = static_cast<int>(bigEndian(body, 4));
-        } else if (type == "IDAT") {
-            packed += body;
-        }
-        at += 12 + length;
-    }
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4 + 1;
-    std::string raw(stride * image.height, '\0');
-    uLongf rawSize = raw.size();
-    if (image.width <= 0 ||
-        uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
-                   reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
-        rawSize != raw.size()) {
-        return {};
-    }
-    for (int y = 0; y < image.height; ++y) {
-        const unsigned char* row = reinterpret_cast<unsigned char*>(&raw[y * stride]);
-        if (row[0] != 0) {
-            return {};
-        }
-        for (int x = 0; x < image.width; ++x) {
-            const unsigned char* p = row + 1 + x * 4;
-            image.pixels.push_back(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
-        }
-    }
-    return image;
-}
-
-// The figure's 24-bit bottom-up BMP, opaque.
-Rgba readFigure(const fs::path& path) {
-    const std::string data = readAll(path);
-    if (data.size() < 54 || data.compare(0, 2, "BM") != 0) {
-        return {};
-    }
-    auto little = [&](std::size_t at) {
-        return static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
-    };
-    Rgba image;
-    image.width = little(18);
-    image.height = little(22);
-    const std::size_t offset = little(10);
-    const std::size_t stride = (image.width * 3 + 3) / 4 * 4;
-    if (little(28) != 24 || data.size() < offset + stride * image.height) {
-        return {};
-    }
-    for (int y = image.height - 1; y >= 0; --y) {
-        for (int x = 0; x < image.width; ++x) {
-            const auto* p =
-                reinterpret_cast<const unsigned char*>(&data[offset + y * stride + x * 3]);
-            image.pixels.push_back(p[2] | p[1] << 8 | p[0] << 16 | 0xFF000000u);
-        }
-    }
-    return image;
+    RgbaPicture picture;
+    decode(std::as_bytes(std::span(data)), picture);
+    return picture;
 }
 
 // The package unpacked into a private root, after apt has shown that it could install it.
@@ -451,7 +371,7 @@ TEST(Package, IconsAreThePlayerFigureScaledWithoutBlur) {
     const fs::path root = scratch.path / "root";
     ASSERT_EQ(run({"dpkg-deb", "-x", package.string(), root.string()}).status, 0);
 
-    const Rgba figure = readFigure(WARRENS_FIGURE_FILE);
+    const RgbaPicture figure = readPicture(WARRENS_FIGURE_FILE, decodeBmp);
     ASSERT_EQ(figure.width, 26);
     ASSERT_EQ(figure.height, 26);
     struct Case {
@@ -463,8 +383,9 @@ TEST(Package, IconsAreThePlayerFigureScaledWithoutBlur) {
                           Case{128, 4, 1}, Case{256, 9, 1}}) {
         SCOPED_TRACE(c.size);
         const std::string size = std::to_string(c.size);
-        const Rgba icon = readPng(
-            root / ("usr/share/icons/hicolor/" + size + "x" + size + "/apps/" + APP_ID + ".png"));
+        const RgbaPicture icon = readPicture(
+            root / ("usr/share/icons/hicolor/" + size + "x" + size + "/apps/" + APP_ID + ".png"),
+            decodePng);
         ASSERT_EQ(icon.width, c.size);
         ASSERT_EQ(icon.height, c.size);
         const int drawn = figure.width / c.shrink * c.grow;

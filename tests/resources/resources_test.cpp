@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/image_codec.h"
 #include "resources/resource.h"
 
 namespace {
@@ -34,15 +35,11 @@ struct Rgb {
     int red, green, blue;
 };
 
-// Pixel (x, y) of a 24-bit bottom-up BMP, y counted from the top.
-Rgb bmpPixel(std::span<const std::byte> bmp, int x, int y) {
-    std::size_t width = le(bmp, 18, 4);
-    std::size_t height = le(bmp, 22, 4);
-    std::size_t stride = (width * 3 + 3) / 4 * 4;
-    std::size_t at = le(bmp, 10, 4) + (height - 1 - static_cast<std::size_t>(y)) * stride +
-                     static_cast<std::size_t>(x) * 3;
-    return {static_cast<int>(le(bmp, at + 2, 1)), static_cast<int>(le(bmp, at + 1, 1)),
-            static_cast<int>(le(bmp, at, 1))};
+// Pixel (x, y) of a picture, y counted from the top.
+Rgb pixelAt(const RgbaPicture& picture, int x, int y) {
+    const std::uint32_t c = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+    return {static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+            static_cast<int>(c >> 16 & 0xFF)};
 }
 
 bool isWhite(Rgb c) {
@@ -69,14 +66,18 @@ TEST(CarriedFigure, IsA26By26UncompressedTrueColourBmp) {
 TEST(CarriedFigure, StandsOnAPureWhiteGround) {
     std::span<const std::byte> bmp = findResource(L"IMAGE", L"MARIO");
     ASSERT_EQ(bmp.size(), 54u + 80u * 26u);
+    RgbaPicture picture;
+    ASSERT_TRUE(decodeBmp(bmp, picture));
+    ASSERT_EQ(picture.width, 26);
+    ASSERT_EQ(picture.height, 26);
     for (auto [x, y] : {std::pair{0, 0}, {25, 0}, {0, 25}, {25, 25}}) {
-        EXPECT_TRUE(isWhite(bmpPixel(bmp, x, y))) << x << "," << y;
+        EXPECT_TRUE(isWhite(pixelAt(picture, x, y))) << x << "," << y;
     }
     int figure = 0;
     int nearWhite = 0;
     for (int y = 0; y < 26; ++y) {
         for (int x = 0; x < 26; ++x) {
-            Rgb c = bmpPixel(bmp, x, y);
+            Rgb c = pixelAt(picture, x, y);
             figure += isWhite(c) ? 0 : 1;
             nearWhite += !isWhite(c) && c.red > 235 && c.green > 235 && c.blue > 235 ? 1 : 0;
         }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "resources/score.h"
+#include "tools/score.h"
 
 namespace {
 

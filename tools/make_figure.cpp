@@ -2,12 +2,14 @@
 // Usage: make_figure <grid.txt> <out.bmp>
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -21,10 +23,11 @@ bool fail(const std::string& where, const std::string& what) {
 // Palette lines are "letter red green blue [name]"; grid rows are single words of letters.
 bool readGrid(const std::string& path, std::map<char, Rgb>& palette,
               std::vector<std::string>& rows) {
-    std::ifstream in(path);
-    if (!in) {
-        return fail(path, "cannot be read");
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) {
+        return false;
     }
+    std::istringstream in(*text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         std::string where = path + ":" + std::to_string(number);
@@ -126,12 +129,6 @@ int main(int argc, char** argv) {
     if (!readGrid(argv[1], palette, rows)) {
         return 1;
     }
-    std::vector<std::uint8_t> bmp = encodeBmp(palette, rows);
-    std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-    if (!out) {
-        std::cerr << argv[2] << ": cannot be written\n";
-        return 1;
-    }
-    return 0;
+    const std::vector<std::uint8_t> bmp = encodeBmp(palette, rows);
+    return writeWholeFile(argv[2], {reinterpret_cast<const char*>(bmp.data()), bmp.size()}) ? 0 : 1;
 }

@@ -12,16 +12,16 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/linux/font_fit.h"
 #include "platform/web/text_layout.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -82,13 +82,15 @@ int main(int argc, char** argv) {
         std::cerr << "usage: text_metrics <face file> <texts.cpp> <out.inc> <cell height>...\n";
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::optional<std::string> source = readWholeFile(argv[2]);
+    if (!source) {
+        return 1;
+    }
     std::set<char32_t> characters;
     for (char32_t c = 0x20; c < 0x7F; ++c) {
         characters.insert(c);
     }
-    std::vector<std::string> texts = literalsOf(source);
+    std::vector<std::string> texts = literalsOf(*source);
     for (const std::string& text : texts) {
         for (char32_t c : decodeUtf8(text)) {
             characters.insert(c);
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
         std::cerr << "text_metrics: cannot open " << argv[1] << '\n';
         return 1;
     }
-    std::string out = "// Made by resources/text_metrics.cpp from the Kai face; do not edit.\n";
+    std::string out = "// Made by tools/text_metrics.cpp from the Kai face; do not edit.\n";
     out += "constexpr char32_t METRIC_CHARACTERS[] = {";
     for (char32_t c : characters) {
         out += std::to_string(c) + ",";
@@ -174,11 +176,5 @@ int main(int argc, char** argv) {
         std::cerr << "text_metrics: the line layout is not the renderer's\n";
         return 1;
     }
-    std::ofstream file(argv[3], std::ios::binary);
-    file << out;
-    if (!file) {
-        std::cerr << argv[3] << ": cannot be written\n";
-        return 1;
-    }
-    return 0;
+    return writeWholeFile(argv[3], out) ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "resources/score.h"
+#include "tools/score.h"
 
 #include <cctype>
 #include <cmath>

@@ -5,10 +5,11 @@
 #include <iconv.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
+
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -63,12 +64,11 @@ int main(int argc, char** argv) {
         std::cerr << "usage: gbk_source <in.cpp> <out.cpp>\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-        std::cerr << argv[1] << ": cannot be read\n";
+    const std::optional<std::string> read = readWholeFile(argv[1]);
+    if (!read) {
         return 1;
     }
+    const std::string& source = *read;
     iconv_t converter = iconv_open("GBK", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         std::cerr << "gbk_source: this system cannot convert UTF-8 to GBK\n";
@@ -94,11 +94,5 @@ int main(int argc, char** argv) {
         at += length;
     }
     iconv_close(converter);
-    std::ofstream out(argv[2], std::ios::binary);
-    out << result;
-    if (!out) {
-        std::cerr << argv[2] << ": cannot be written\n";
-        return 1;
-    }
-    return 0;
+    return writeWholeFile(argv[2], result) ? 0 : 1;
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/music_synth.h"
-#include "resources/score.h"
+#include "tools/score.h"
 
 namespace {
 

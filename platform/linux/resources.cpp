@@ -1,11 +1,11 @@
-// The carried resources as plain read-only data laid down by carried.S: the Linux edition's
-// way. The Windows edition carries them in its resource section (warrens.rc) and finds them
-// with FindResourceW (platform/windows/resources.cpp).
+// The carried resources as plain read-only data laid down by resources/carried.S: the Linux
+// edition's way. The Windows edition carries them in its resource section (warrens.rc) and finds
+// them with FindResourceW (platform/windows/resources.cpp).
 #include "resources/resource.h"
 
 #include <cstdint>
 
-// Laid down by carried.S.
+// Laid down by resources/carried.S.
 extern "C" {
 extern const std::byte warrensFigureStart[];
 extern const std::uint64_t warrensFigureSize;
