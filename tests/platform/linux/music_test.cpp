@@ -93,17 +93,36 @@ int threadsRunning() {
     return -1;
 }
 
-// What was played since the device was opened is the piece from its first frame, block after
-// block and round after round as one whole render has it, and more than a block of it: the
-// start was heard, not just opened.
-void expectTheWholeRenderFromTheBeginning(const Piece& piece, std::size_t atLeast = 4096) {
+// What the device played since it was opened, from the block where the piece began: SDL opens
+// a device paused and may feed it a block of silence or more before it is set going.
+std::vector<Frame> heardFromTheStart() {
     std::vector<Frame> heard = played();
-    // SDL opens a device paused and may feed it a block of silence before it is set going.
     std::size_t silent = 0;
     while (silent < heard.size() && heard[silent] == Frame{0, 0}) {
         ++silent;
     }
     heard.erase(heard.begin(), heard.begin() + static_cast<long>(silent - silent % 4096));
+    return heard;
+}
+
+// Lets the music play until the device has heard more than `frames` frames of it, then stops
+// it. The disk driver keeps real time only roughly on a loaded machine: a fixed time could
+// hear nothing at all there.
+void playThenStop(std::size_t frames) {
+    // Once open, the device has begun its file anew.
+    waitForMusicDevice(10s);
+    const auto limit = TestClock::now() + 30s;
+    while (heardFromTheStart().size() <= frames && TestClock::now() < limit) {
+        std::this_thread::sleep_for(20ms);
+    }
+    stopMusic();
+}
+
+// What was played since the device was opened is the piece from its first frame, block after
+// block and round after round as one whole render has it, and more than a block of it: the
+// start was heard, not just opened.
+void expectTheWholeRenderFromTheBeginning(const Piece& piece, std::size_t atLeast = 4096) {
+    const std::vector<Frame> heard = heardFromTheStart();
     ASSERT_GT(heard.size(), atLeast);
     const std::vector<Frame> whole = wholeRender(piece, heard.size());
     std::size_t same = 0;
@@ -118,10 +137,9 @@ TEST(Music, PlaysThePieceRoundAndRoundAsAWholeRenderHasIt) {
     playedFile();
     const Piece piece = shortPiece();
     startMusicWith(piece);
-    std::this_thread::sleep_for(1200ms);
-    stopMusic();
-    ASSERT_TRUE(waitForMusicDevice(10s));
     // Over several rounds, so that the loop is crossed at various places within a block.
+    playThenStop(3 * piece.frames);
+    ASSERT_TRUE(waitForMusicDevice(10s));
     expectTheWholeRenderFromTheBeginning(piece, 3 * piece.frames);
 }
 
@@ -131,15 +149,12 @@ TEST(Music, StoppedAndStartedAgainItBeginsFromTheStart) {
     for (const char* turn : {"first", "again"}) {
         SCOPED_TRACE(turn);
         startMusicWith(piece);
-        std::this_thread::sleep_for(300ms);
-        stopMusic();
+        playThenStop(4096);
         ASSERT_TRUE(waitForMusicDevice(10s));
         expectTheWholeRenderFromTheBeginning(piece);
     }
 }
 
-// Silence costs nothing: once stopped, no audio thread is left to feed the device, nor any
-// thread of the player's own.
 TEST(Music, StoppedItLeavesNoThreadBehind) {
     playedFile();
     const int before = threadsRunning();
@@ -208,8 +223,7 @@ TEST(Music, AStopDuringABlockAndAStartWhileTheDeviceClosesNeitherWait) {
         ASSERT_TRUE(waitForMusicDevice(10s));
         EXPECT_EQ(SDL_GetCurrentAudioDriver() != nullptr, startsAgain);
         if (startsAgain) {
-            std::this_thread::sleep_for(300ms);
-            stopMusic();
+            playThenStop(4096);
             ASSERT_TRUE(waitForMusicDevice(10s));
             expectTheWholeRenderFromTheBeginning(piece);
         } else {
@@ -280,8 +294,7 @@ TEST(Music, StartAndStopNeverWaitForTheDeviceAndARunOfThemOpensItOnce) {
         EXPECT_EQ(counted.elsewhere, 1);
         EXPECT_EQ(SDL_GetCurrentAudioDriver() != nullptr, endsPlaying);
         if (endsPlaying) {
-            std::this_thread::sleep_for(300ms);
-            stopMusic();
+            playThenStop(4096);
             ASSERT_TRUE(waitForMusicDevice(10s));
             expectTheWholeRenderFromTheBeginning(piece);
         }
