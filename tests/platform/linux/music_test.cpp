@@ -111,8 +111,8 @@ std::vector<Frame> heardFromTheStart() {
 void playThenStop(std::size_t frames) {
     // Once open, the device has begun its file anew.
     waitForMusicDevice(10s);
-    const auto limit = TestClock::now() + 30s;
-    while (heardFromTheStart().size() <= frames && TestClock::now() < limit) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (heardFromTheStart().size() <= frames && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(20ms);
     }
     stopMusic();
