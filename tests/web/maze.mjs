@@ -1,14 +1,14 @@
 // A random maze as the canvas shows it: the board read from the pixels at each cell's middle, and
 // the way from the start (1, 1) to the exit (size, size) found on it.
 import { WALL, WHITE } from './harness.mjs';
+import { mazeSize } from './screens.mjs';
 
-// Rows and columns 0 and size + 1 are the outer walls.
+// Rows and columns 0 and side + 1 are the outer walls.
 export function mazeSide(sizeIndex) {
-    return sizeIndex * 10 + 5;
+    return mazeSize(sizeIndex).side;
 }
-// Cells are 26 pixels, 13 on the three largest boards.
 export function mazeCell(sizeIndex) {
-    return sizeIndex >= 3 ? 13 : 26;
+    return mazeSize(sizeIndex).cellPixels;
 }
 
 // Drawing-area rectangle scaled to the canvas's shown pixels, rounded inwards so that only
