@@ -80,7 +80,6 @@ class VirtualDisplay {
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return server_.display; } // ":N"
-    pid_t pid() const { return server_.pid; }
     Display* connection() const { return display_; }
     int width() const { return width_; }
     int height() const { return height_; }
