@@ -1,5 +1,7 @@
 // A random maze as the canvas shows it: the board read from the pixels at each cell's middle, and
 // the way from the start (1, 1) to the exit (size, size) found on it.
+import assert from 'node:assert/strict';
+
 import { WALL, WHITE } from './harness.mjs';
 import { mazeSize } from './screens.mjs';
 
@@ -103,6 +105,20 @@ export function solveMaze(walls) {
         r -= MOVES[m].dr;
         c -= MOVES[m].dc;
     }
+    return way;
+}
+
+// Waits for the whole board in `board` (canvas pixels), reads it and finds the way out: the
+// moves (indices into MOVES) from (1, 1) to (side, side). Asserts that it is a perfect maze
+// with that way.
+export async function readWayOut(game, sizeIndex, scale, board) {
+    assert.ok(await game.waitForPicture((p) => boardDrawn(p, sizeIndex, scale), board), 'the whole board drawn');
+    const walls = readMaze(await game.grab(board), sizeIndex, scale);
+    assert.ok(walls, 'a cell of the outer wall is not wall');
+    const rooms = (mazeSide(sizeIndex) + 1) / 2;
+    assert.equal(floorCells(walls), 2 * rooms * rooms - 1, 'not a perfect maze on the screen');
+    const way = solveMaze(walls);
+    assert.ok(way, 'the exit cannot be reached');
     return way;
 }
 

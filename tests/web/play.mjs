@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import {
     MENU_BLUE, WHITE, boxInside, showsBanner, showsBoard, showsFigure, showsMenu, topRow,
 } from './harness.mjs';
-import { boardDrawn, floorCells, mazeCell, mazeSide, readMaze, solveMaze, walkWay, MOVES } from './maze.mjs';
+import { mazeCell, mazeSide, readWayOut, walkWay, MOVES } from './maze.mjs';
 import { moveOf, pageKey, scenario } from './scenarios.mjs';
 import { FACTS, boxColumn, findScreen } from './screens.mjs';
 
@@ -32,14 +32,7 @@ export async function solveRandomMaze(game, sizeIndex, scale, press) {
     await press(MOVES[0], 1);
     assert.ok(await boxAt(2), 'row 2');
     await press({ letter: 'h', arrow: 'h', key: 'h' }, 0);
-    assert.ok(await game.waitForPicture((p) => boardDrawn(p, sizeIndex, scale), board), 'the whole board drawn');
-    const picture = await game.grab(board);
-    const walls = readMaze(picture, sizeIndex, scale);
-    assert.ok(walls, 'a cell of the outer wall is not wall');
-    const rooms = (side + 1) / 2;
-    assert.equal(floorCells(walls), 2 * rooms * rooms - 1, 'not a perfect maze on the screen');
-    const way = solveMaze(walls);
-    assert.ok(way, 'the exit cannot be reached');
+    const way = await readWayOut(game, sizeIndex, scale, board);
     const top = { x: 0, y: 0, width: Math.floor((last + 1) * cell * scale), height: Math.floor(cell * scale) };
     const topBefore = await game.grab(top);
     assert.equal(await walkWay(game, way, sizeIndex, scale, press), '');
