@@ -56,7 +56,7 @@ struct Config {
     int idleSeconds = 10;
     std::string cutemaze = "/usr/games/cutemaze";
     std::string xsok = "/usr/games/xsok";
-    std::string windows = WARRENS_BINARY;
+    std::string windows = WARRENS_WINDOWS_PROGRAM;
     std::string idleWindow = WARRENS_IDLE_WINDOW;
     std::string shots;
     bool wayland = true;

@@ -43,8 +43,46 @@ bool waitForPicture(const Session& session, const std::function<bool(const Pictu
     return waitUntil([&] { return test(session.grab()); }, timeout);
 }
 
+bool showsBoard(const Picture& picture, const Screen& screen, Cell figure) {
+    const int size = screen.cellPixels;
+    if (!showsFigure(picture, figure, size)) {
+        return false;
+    }
+    for (const CellFact& fact : screen.cells) {
+        const Cell cell = fact.cell;
+        const bool underFigure = cell.row == figure.row && cell.column == figure.column;
+        const bool holds = fact.kind == "marker" ? underFigure || showsMarker(picture, cell, size)
+                           : fact.kind == "no-marker" ? !showsMarker(picture, cell, size)
+                           : fact.kind == "wall"      ? picture.all(cellArea(cell, size), WALL)
+                                                      : picture.all(cellArea(cell, size), WHITE);
+        if (!holds) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Rect topRow(int columns) {
+    return {0, 0, columns * CELL_PIXELS, CELL_PIXELS};
+}
+
+bool showsBanner(const Picture& picture, int columns, const Picture& caption) {
+    const Rect strip = topRow(columns);
+    const Color ground = bannerGround();
+    const int text = countIf(picture, strip, [](Color c) { return c == BANNER_TEXT; });
+    const int wall = countIf(picture, strip, [ground](Color c) { return c == ground; });
+    int changed = 0;
+    for (int y = strip.y; y < strip.y + strip.height; ++y) {
+        for (int x = strip.x; x < strip.x + strip.width; ++x) {
+            changed += picture.at(x, y) != caption.at(x, y) ? 1 : 0;
+        }
+    }
+    return text > 20 && text + wall == strip.width * strip.height && changed > 20;
+}
+
 Rect boxInside(int left, int row) {
-    return {left + 1, row * 100 - 29, 19, 19};
+    const MenuBox& box = menuBox();
+    return {left + 1, row * box.pitch - box.rise + 1, box.size - 2, box.size - 2};
 }
 
 bool showsMenu(const Picture& picture, int left) {
@@ -52,8 +90,9 @@ bool showsMenu(const Picture& picture, int left) {
 }
 
 bool boxOnlyAt(const Picture& picture, int left, int row) {
-    for (int r = 1; r <= 3; ++r) {
-        const Rect ring = {left, r * 100 - 30, 21, 21};
+    const MenuBox& box = menuBox();
+    for (int r = 1; r <= box.rows; ++r) {
+        const Rect ring = {left, r * box.pitch - box.rise, box.size, box.size};
         const Rect inside = boxInside(left, r);
         for (int y = ring.y; y < ring.y + ring.height; ++y) {
             for (int x = ring.x; x < ring.x + ring.width; ++x) {
@@ -69,7 +108,9 @@ bool boxOnlyAt(const Picture& picture, int left, int row) {
 
 bool waitForBox(const Session& session, int left, int row) {
     // Only the column is read: the whole window would slow the polling down.
-    const Rect column = {left, 70, 21, 221};
+    const MenuBox& box = menuBox();
+    const Rect column = {left, box.pitch - box.rise, box.size,
+                         (box.rows - 1) * box.pitch + box.size};
     return waitUntil([&] { return boxOnlyAt(session.grab(column), left, row); });
 }
 

@@ -1,8 +1,10 @@
-// The game's screens as a window's pixels show them: the board's colours and cells, the figure
-// and the markers on a board, the menus' selection box, and walking the figure with real keys.
+// The game's screens as a window's pixels show them: the figure and the markers on a board, a
+// board told by its facts, the menus' selection box, the banner, and walking the figure with
+// real keys. The colours and places are the shared list's (screens.h).
 #pragma once
 
 #include "harness.h"
+#include "screens.h"
 
 #include <X11/keysym.h>
 
@@ -12,18 +14,13 @@
 
 namespace e2e {
 
-constexpr Color WALL = rgb(112, 187, 255);
-constexpr Color MARKER = rgb(226, 31, 31);
-constexpr Color MENU_BLUE = rgb(30, 144, 255);
-constexpr Color BANNER_TEXT = rgb(45, 48, 51);
+inline const Color WALL = shownColour("wall");
+inline const Color MARKER = shownColour("marker");
+inline const Color MENU_BLUE = shownColour("menu-blue");
+inline const Color BANNER_TEXT = bannerLetters();
 
 // Board cells are this many pixels wide unless a large board halves them.
-constexpr int CELL_PIXELS = 26;
-
-struct Cell {
-    int row;
-    int column;
-};
+inline const int CELL_PIXELS = boardCellPixels();
 
 Rect cellArea(Cell cell, int size = CELL_PIXELS);
 
@@ -34,14 +31,21 @@ int countIf(const Picture& picture, const Rect& area, const std::function<bool(C
 bool showsFigure(const Picture& picture, Cell cell, int size = CELL_PIXELS);
 // A red marker square: its ring and most of it red.
 bool showsMarker(const Picture& picture, Cell cell, int size = CELL_PIXELS);
+// The board `screen`, the figure at `figure`: every fact of its cells holds.
+bool showsBoard(const Picture& picture, const Screen& screen, Cell figure);
+
+// Row 0 across `columns` cells, where the caption stands until a banner replaces it.
+Rect topRow(int columns);
+// A banner over row 0 across `columns` cells: its ground with letters in it and nothing else,
+// and not the caption that stood there before.
+bool showsBanner(const Picture& picture, int columns, const Picture& caption);
 
 // Waits until a picture of the whole window passes `test`.
 bool waitForPicture(const Session& session, const std::function<bool(const Picture&)>& test,
                     Millis timeout = Millis(5000));
 
-// The blue inside of a menu's selection box beside `row` (1 to 3) in the column whose left edge
-// is `left`: the box spans left..left+20 and row*100-30..row*100-10, a one-pixel white ring
-// around 19 × 19 blue. Chinese screens put the column at 500, English ones at 1000.
+// The blue inside of a menu's selection box beside `row` in the column whose left edge is `left`,
+// within its one-pixel white ring. Chinese screens put the column at 500, English ones at 1000.
 Rect boxInside(int left, int row);
 // A menu with its box beside the first row.
 bool showsMenu(const Picture& picture, int left);

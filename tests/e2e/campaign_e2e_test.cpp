@@ -13,72 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const Cell CORRIDOR_MARKERS[8] = {{1, 4}, {3, 4},  {5, 4},  {7, 4},
-                                  {9, 4}, {11, 4}, {13, 4}, {15, 4}};
-
-// The corridor, every marker red but the one the figure stands on, the exit red.
-bool showsCorridorWithFigureAt(const Picture& picture, Cell figure) {
-    if (!showsFigure(picture, figure) || !showsMarker(picture, {15, 0})) {
-        return false;
-    }
-    for (Cell marker : CORRIDOR_MARKERS) {
-        bool here = marker.row == figure.row && marker.column == figure.column;
-        if (!here && !showsMarker(picture, marker)) {
-            return false;
-        }
-    }
-    return picture.all(cellArea({2, 3}), WALL);
-}
-
-// Row 0 across `columns` cells, where the caption stands until a banner replaces it.
-Rect topRow(int columns) {
-    return {0, 0, columns * 26, 26};
-}
-
-// A banner over row 0 across `columns` cells: the wall colour with dark letters in it, and not
-// the caption that stood there before.
-bool showsBanner(const Picture& picture, int columns, const Picture& caption) {
-    Rect strip = topRow(columns);
-    int text = countIf(picture, strip, [](Color c) { return c == BANNER_TEXT; });
-    int wall = countIf(picture, strip, [](Color c) { return c == WALL; });
-    int changed = 0;
-    for (int y = strip.y; y < strip.y + strip.height; ++y) {
-        for (int x = strip.x; x < strip.x + strip.width; ++x) {
-            changed += picture.at(x, y) != caption.at(x, y) ? 1 : 0;
-        }
-    }
-    return text > 20 && text + wall == strip.width * strip.height && changed > 20;
-}
-
-// What tells each level's board from the corridor besides its figure, and its cells' size.
-const std::function<bool(const Picture&)> LEVEL_MARKS[8] = {
-    [](const Picture& p) {
-        return showsMarker(p, {1, 5});
-    },
-    [](const Picture& p) {
-        return showsMarker(p, {1, 20});
-    },
-    [](const Picture& p) {
-        return showsMarker(p, {1, 29});
-    },
-    [](const Picture& p) {
-        return showsMarker(p, {29, 30}) && p.all(cellArea({1, 10}), WALL);
-    },
-    [](const Picture& p) {
-        return showsMarker(p, {29, 30}) && p.all(cellArea({1, 10}), WHITE);
-    },
-    [](const Picture& p) {
-        return p.all(cellArea({29, 30}), WALL) && !showsMarker(p, {24, 15});
-    },
-    [](const Picture& p) {
-        return showsMarker(p, {24, 15});
-    },
-    [](const Picture& p) {
-        return showsMarker(p, {61, 1}, 13);
-    },
-};
-constexpr int LEVEL_CELL_PIXELS[8] = {26, 26, 26, 26, 26, 26, 26, 13};
-
 void expectValues(const ScenarioStep& step, std::size_t count) {
     ASSERT_EQ(step.values.size(), count) << "the state on line " << step.line;
 }
@@ -95,18 +29,10 @@ void play(Session& session, const std::string& name, Cell* at) {
         const auto& v = step.values;
         Picture caption;
         Clock::time_point seen{};
-        if (step.state == "corridor") {
-            ASSERT_NO_FATAL_FAILURE(expectValues(step, 2));
-            lands = {v[0], v[1]};
-            shown = [lands](const Picture& p) { return showsCorridorWithFigureAt(p, lands); };
-        } else if (step.state == "level") {
-            ASSERT_NO_FATAL_FAILURE(expectValues(step, 3));
-            ASSERT_TRUE(v[0] >= 1 && v[0] <= 8);
-            lands = {v[1], v[2]};
-            const int level = v[0] - 1;
-            shown = [lands, level](const Picture& p) {
-                return showsFigure(p, lands, LEVEL_CELL_PIXELS[level]) && LEVEL_MARKS[level](p);
-            };
+        if (const Screen* board = findScreen(step.board)) {
+            ASSERT_GE(v.size(), 2u) << "the state on line " << step.line;
+            lands = {v[v.size() - 2], v[v.size() - 1]};
+            shown = [board, lands](const Picture& p) { return showsBoard(p, *board, lands); };
         } else if (step.state == "banner") {
             ASSERT_NO_FATAL_FAILURE(expectValues(step, 4));
             const int columns = v[0];

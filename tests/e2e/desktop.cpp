@@ -1,3 +1,4 @@
+#include "harness.h"
 #include "processes.h"
 #include "x_properties.h"
 

@@ -1,8 +1,7 @@
+#include "harness.h"
 #include "processes.h"
-#include "x_properties.h"
-#ifdef WARRENS_E2E_UNDER_WINE
 #include "wine.h"
-#endif
+#include "x_properties.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -52,56 +51,28 @@ GameRun::GameRun(const VirtualDisplay* display, GameOptions options)
         {"SDL_AUDIODRIVER", options.audioDriver},
         {"SDL_DISKAUDIOFILE", audioFile().string()},
     };
-#ifdef WARRENS_E2E_UNDER_WINE
     if (options.underWine) {
         for (auto& [name, value] : wineEnvironment()) {
             changes[name] = value;
         }
     }
-#else
-    if (options.underWine) {
-        errno = 0;
-        fail("this harness was built without wine");
-    }
-#endif
     for (auto& [name, value] : options.environment) {
         changes[name] = value;
     }
-    std::vector<std::string> environment = environmentWith(changes);
     if (!options.xResources.empty() && display != nullptr) {
         putXResources(display->connection(), options.xResources);
     }
-    std::vector<char*> envp = execList(environment);
-    const std::string binary = options.binary.string();
-    const std::string work = workDir_.string();
-    const std::string errors = (root_ / "stderr.txt").string();
-    const std::string output = (root_ / "stdout.txt").string();
-    std::vector<std::string> words;
+    Launch launch;
     if (options.underWine) {
-        words.emplace_back("wine");
+        launch.argv.emplace_back("wine");
     }
-    words.push_back(binary);
-    std::vector<char*> argv = execList(words);
-
-    startedAt_ = Clock::now();
-    pid_ = fork();
-    if (pid_ < 0) {
-        fail("fork");
-    }
-    if (pid_ == 0) {
-        dieWithParent();
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(work.c_str()) != 0) {
-            _exit(126);
-        }
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    launch.argv.push_back(options.binary.string());
+    launch.environment = std::move(changes);
+    launch.output = root_ / "stdout.txt";
+    launch.errors = root_ / "stderr.txt";
+    launch.workDir = workDir_;
+    launch.startedAt = &startedAt_;
+    pid_ = startProgram(launch);
 }
 
 GameRun::~GameRun() {
@@ -149,6 +120,18 @@ void GameRun::sendSignal(int signal) {
     if (!status_) {
         kill(pid_, signal);
     }
+}
+
+int usualScreenWidth() {
+    return EDITION.underWine ? 1600 : 1400;
+}
+
+int usualScreenHeight() {
+    return EDITION.underWine ? 1000 : 900;
+}
+
+Desktop usualDesktop() {
+    return EDITION.underWine ? Desktop::OPENBOX : Desktop::BARE_X;
 }
 
 namespace {

@@ -1,9 +1,12 @@
 // Runs the real game binary under a private virtual X server: starts Xvfb, starts the game in a
 // fresh working directory, finds and focuses its window, types keys through XTest and reads the
 // window's pixels back. Everything started here is ended when its owner goes out of scope, and
-// also when the test process itself dies. Built with WARRENS_E2E_UNDER_WINE, the same harness
-// runs the Windows edition under wine instead (see wine.h).
+// also when the test process itself dies. The same harness runs the Windows edition under wine
+// instead (see wine.h), where the test program's edition says so.
 #pragma once
+
+#include "processes.h"
+#include "x_server.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,17 +27,18 @@ namespace e2e {
 
 constexpr Window NO_WINDOW = 0;
 
-#ifdef WARRENS_E2E_UNDER_WINE
-constexpr bool UNDER_WINE = true;
-#else
-constexpr bool UNDER_WINE = false;
-#endif
+// The program a test program's tests run by default, named by a small source file of each test
+// program's own (linux_edition.cpp, windows_edition.cpp).
+struct Edition {
+    const char* binary;
+    // A Windows program, run by wine in the test process's own prefix.
+    bool underWine;
+};
+extern const Edition EDITION;
+
 // The game's window title, by which a window of a program under wine is found: wine gives its
 // windows the process id of a loader of its own.
 constexpr const char* GAME_TITLE = "warrens";
-
-using Millis = std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
 // Packed like the game's colours: 0x00BBGGRR, red in the lowest byte.
 using Color = std::uint32_t;
@@ -67,18 +71,6 @@ struct Picture {
     bool all(const Rect& area, Color color) const;
 };
 
-// Polls `condition` every `interval` until it holds or `timeout` has passed; true if it held.
-bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(5000),
-               Millis interval = Millis(5));
-
-// Variables to set (a value) or remove (nullopt) on top of an environment.
-using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
-// This process's environment with `changes` made, as "NAME=value" entries.
-std::vector<std::string> environmentWith(const EnvironmentChanges& changes);
-// The texts as the null-terminated list of pointers that exec and spawn take; valid while the
-// texts are.
-std::vector<char*> execList(std::vector<std::string>& texts);
-
 // A private Xvfb on a free display, `-nolisten tcp`, with one connection of the harness.
 class VirtualDisplay {
   public:
@@ -87,14 +79,13 @@ class VirtualDisplay {
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    const std::string& name() const { return name_; } // ":N"
+    const std::string& name() const { return server_.display; } // ":N"
     Display* connection() const { return display_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
   private:
-    pid_t pid_ = -1;
-    std::string name_;
+    XServer server_;
     Display* display_ = nullptr;
     int width_;
     int height_;
@@ -116,13 +107,13 @@ struct GameOptions {
     std::string audioDriver = "dummy";
     // On top of the test's own environment.
     EnvironmentChanges environment;
-    std::filesystem::path binary = WARRENS_BINARY;
+    std::filesystem::path binary = EDITION.binary;
     // Put on the screen's RESOURCE_MANAGER property before the start (as xrdb does); none
     // when empty.
     std::string xResources;
     // A Windows program, run by wine in this test process's own prefix; its Session puts a
     // window manager on the display and finds the window by GAME_TITLE.
-    bool underWine = UNDER_WINE;
+    bool underWine = EDITION.underWine;
 };
 
 // What runs on the virtual display besides the game.
@@ -235,19 +226,19 @@ void tapKey(Display* display, unsigned long keysym);
 // outside the screen read UNSEEN.
 Picture grab(Display* display, Window window, std::optional<Rect> area = std::nullopt);
 
-// The usual screen: room for the 1400 × 820 drawing area, and under wine for the window
-// manager's frame around it too, so the game shows it pixel for pixel.
-constexpr int SCREEN_WIDTH = UNDER_WINE ? 1600 : 1400;
-constexpr int SCREEN_HEIGHT = UNDER_WINE ? 1000 : 900;
+// The usual screen for the edition: room for the 1400 × 820 drawing area, and under wine for the
+// window manager's frame around it too, so the game shows it pixel for pixel.
+int usualScreenWidth();
+int usualScreenHeight();
 // Wine takes the focus only from a window manager.
-constexpr Desktop USUAL_DESKTOP = UNDER_WINE ? Desktop::OPENBOX : Desktop::BARE_X;
+Desktop usualDesktop();
 
 // The usual start of a test: a display, the desktop and the game on it, its window found and
 // focused. Under weston `window` is weston's output window and `view` the game's drawing area
 // within it; pictures are in the drawing area's coordinates all the same.
 struct Session {
-    explicit Session(GameOptions options = {}, int screenWidth = SCREEN_WIDTH,
-                     int screenHeight = SCREEN_HEIGHT, Desktop desktop = USUAL_DESKTOP);
+    explicit Session(GameOptions options = {}, int screenWidth = usualScreenWidth(),
+                     int screenHeight = usualScreenHeight(), Desktop desktop = usualDesktop());
 
     Display* x() const { return display.connection(); }
     void tap(unsigned long keysym) { tapKey(x(), keysym); }

@@ -11,7 +11,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -53,30 +52,17 @@ Ran run(const std::vector<std::string>& argv, const fs::path& directory = {},
         return {};
     }
     const fs::path scratch = pattern;
-    const std::string output = (scratch / "out").string();
-    const std::string errors = (scratch / "err").string();
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
+    const fs::path output = scratch / "out";
+    const fs::path errors = scratch / "err";
+    Launch launch;
+    launch.argv = argv;
+    for (const auto& [name, value] : environment) {
+        launch.environment[name] = value;
     }
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || (!directory.empty() && chdir(directory.c_str()) != 0)) {
-            _exit(126);
-        }
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        for (const auto& [name, value] : environment) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    launch.output = output;
+    launch.errors = errors;
+    launch.workDir = directory;
+    const pid_t pid = startProgram(launch);
     Ran ran;
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {

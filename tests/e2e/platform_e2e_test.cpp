@@ -196,7 +196,7 @@ TEST(Startup, StartedWithItsStandardStreamsClosedItStillEndsOnEsc) {
         SCOPED_TRACE(c.name);
         GameOptions options;
         options.environment = {{"FONTCONFIG_FILE", fonts.string()},
-                               {"WARRENS_UNDER_TEST", std::string(WARRENS_BINARY)}};
+                               {"WARRENS_UNDER_TEST", std::string(EDITION.binary)}};
         if (c.closed) {
             options.binary = closing;
         }

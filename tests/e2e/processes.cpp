@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -16,10 +17,6 @@ namespace e2e {
 
 void fail(const std::string& what) {
     throw std::runtime_error(what + (errno ? std::string(": ") + std::strerror(errno) : ""));
-}
-
-void dieWithParent() {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
 std::optional<int> waitChild(pid_t pid, Millis timeout) {
@@ -80,6 +77,9 @@ std::vector<std::string> environmentWith(const EnvironmentChanges& changes) {
     return entries;
 }
 
+namespace {
+
+// The texts as the null-terminated list of pointers that exec takes; valid while the texts are.
 std::vector<char*> execList(std::vector<std::string>& texts) {
     std::vector<char*> list;
     for (std::string& text : texts) {
@@ -89,37 +89,59 @@ std::vector<char*> execList(std::vector<std::string>& texts) {
     return list;
 }
 
-pid_t startProgram(const std::vector<std::string>& argv, const EnvironmentChanges& environment,
-                   const std::filesystem::path& log) {
-    std::vector<std::string> entries = environmentWith(environment);
-    std::vector<std::string> words = argv;
+} // namespace
+
+pid_t startProgram(const Launch& launch) {
+    std::vector<std::string> entries = environmentWith(launch.environment);
+    std::vector<std::string> words = launch.argv;
     std::vector<char*> envp = execList(entries);
     std::vector<char*> args = execList(words);
+    // Everything the child needs is made before the fork: it only opens, moves and execs.
+    const std::string output = launch.output ? launch.output->string() : std::string();
+    const std::string errors = launch.errors ? launch.errors->string() : std::string();
+    const bool oneFile = launch.output && launch.errors && output == errors;
+    const std::string work = launch.workDir.string();
+    if (launch.startedAt) {
+        *launch.startedAt = Clock::now();
+    }
     const pid_t pid = fork();
     if (pid < 0) {
         fail("fork");
     }
     if (pid == 0) {
-        dieWithParent();
+        prctl(PR_SET_PDEATHSIG, launch.deathSignal);
+        constexpr int FLAGS = O_WRONLY | O_CREAT | O_TRUNC;
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = launch.output ? open(output.c_str(), FLAGS, 0600) : STDOUT_FILENO;
+        int err = STDERR_FILENO;
+        if (launch.errorsTo >= 0) {
+            err = launch.errorsTo;
+        } else if (oneFile) {
+            err = out;
+        } else if (launch.errors) {
+            err = open(errors.c_str(), FLAGS, 0600);
+        }
+        if (in < 0 || out < 0 || err < 0 || (!work.empty() && chdir(work.c_str()) != 0)) {
+            _exit(126);
+        }
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
+        dup2(err, STDERR_FILENO);
         execvpe(args[0], args.data(), envp.data());
+        dprintf(STDERR_FILENO, "cannot run %s: %s\n", args[0], std::strerror(errno));
         _exit(127);
     }
     return pid;
 }
 
-int runOnDisplay(const VirtualDisplay& display, const std::vector<std::string>& argv) {
-    const pid_t pid = startProgram(argv, {{"DISPLAY", display.name()}}, "/dev/null");
-    const auto status = waitChild(pid, Millis(10000));
-    if (!status) {
-        endChild(pid, SIGKILL, Millis(1000));
-        return -1;
-    }
-    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+pid_t startProgram(const std::vector<std::string>& argv, const EnvironmentChanges& environment,
+                   const std::filesystem::path& log) {
+    Launch launch;
+    launch.argv = argv;
+    launch.environment = environment;
+    launch.output = log;
+    launch.errors = log;
+    return startProgram(launch);
 }
 
 } // namespace e2e

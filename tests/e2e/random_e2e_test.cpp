@@ -2,12 +2,12 @@
 // exit with real keys, the board read back from the window's pixels.
 #include "board_view.h"
 #include "harness.h"
+#include "maze_view.h"
 #include "scenarios.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -92,91 +92,45 @@ TEST(SettingsScreen, EveryStepOfTheSizeIsWrittenToTheFileAtOnce) {
 }
 
 TEST(RandomMaze, PlayedToTheExitWithRealKeysShowsYouWinThenTheMenu) {
-    const struct {
-        int sizeIndex;
-        int pixels;
-    } cases[] = {{1, 26}, {3, 13}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size index " << c.sizeIndex);
-        const int size = c.sizeIndex * 10 + 5;
-        const int last = size + 1;
-        const int cell = c.pixels;
-        Session session(withSettings(0, c.sizeIndex));
+    // The letter and the arrow of each of maze::MOVES, which take turns.
+    const unsigned long letters[] = {XK_s, XK_w, XK_a, XK_d};
+    const unsigned long arrows[] = {XK_Down, XK_Up, XK_Left, XK_Right};
+    for (const int sizeIndex : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "size index " << sizeIndex);
+        const MazeSize maze = mazeSize(sizeIndex);
+        const int last = maze.side + 1;
+        const int cell = maze.cellPixels;
+        Session session(withSettings(0, sizeIndex));
         ASSERT_NE(session.window, NO_WINDOW);
         ASSERT_TRUE(waitForBox(session, 500, 1));
         session.tap(XK_s);
         ASSERT_TRUE(waitForBox(session, 500, 2));
         session.tap(XK_h);
 
-        // The board: walls along the bottom row and the right column mean it is all drawn.
-        const Rect bottom = {0, last * cell, (last + 1) * cell, cell};
-        const Rect right = {last * cell, cell, cell, last * cell};
         ASSERT_TRUE(waitUntil([&] {
-            const Picture picture = session.grab(Rect{0, 0, (last + 1) * cell, (last + 1) * cell});
-            return picture.all(bottom, WALL) && picture.all(right, WALL);
+            return mazeDrawn(session.grab(Rect{0, 0, (last + 1) * cell, (last + 1) * cell}), maze);
         }));
         const Picture board = session.grab(Rect{0, 0, (last + 2) * cell, (last + 2) * cell});
         EXPECT_TRUE(board.all({(last + 1) * cell, 0, cell, (last + 2) * cell}, WHITE))
             << "the board ends at its last column";
-        auto isWall = [&](int r, int col) {
-            if (r <= 0 || col <= 0 || r >= last || col >= last) {
-                return true;
-            }
-            return board.at(col * cell + cell / 2, r * cell + cell / 2) == WALL;
-        };
-        int floorCells = 0;
-        for (int r = 1; r < last; ++r) {
-            for (int col = 1; col < last; ++col) {
-                floorCells += isWall(r, col) ? 0 : 1;
-            }
-        }
-        const int rooms = (size + 1) / 2;
-        ASSERT_EQ(floorCells, 2 * rooms * rooms - 1) << "not a perfect maze on the screen";
-
-        // The way from (1, 1) to (size, size), found on the picture.
-        struct Move {
-            int dr, dc;
-            unsigned long letter, arrow;
-        };
-        const Move moves[] = {{1, 0, XK_s, XK_Down},
-                              {-1, 0, XK_w, XK_Up},
-                              {0, -1, XK_a, XK_Left},
-                              {0, 1, XK_d, XK_Right}};
-        std::vector<int> cameBy((last + 1) * (last + 1), -1);
-        std::deque<std::pair<int, int>> open{{1, 1}};
-        cameBy[(last + 1) + 1] = 4;
-        while (!open.empty()) {
-            const auto [r, col] = open.front();
-            open.pop_front();
-            for (int m = 0; m < 4; ++m) {
-                const int nr = r + moves[m].dr;
-                const int nc = col + moves[m].dc;
-                if (!isWall(nr, nc) && cameBy[nr * (last + 1) + nc] < 0) {
-                    cameBy[nr * (last + 1) + nc] = m;
-                    open.push_back({nr, nc});
-                }
-            }
-        }
-        ASSERT_GE(cameBy[size * (last + 1) + size], 0) << "the exit cannot be reached";
-        std::vector<int> way;
-        for (int r = size, col = size; r != 1 || col != 1;) {
-            const int m = cameBy[r * (last + 1) + col];
-            way.push_back(m);
-            r -= moves[m].dr;
-            col -= moves[m].dc;
-        }
+        const Walls walls = readMaze(board, maze);
+        const int rooms = (maze.side + 1) / 2;
+        ASSERT_EQ(floorCells(walls), 2 * rooms * rooms - 1) << "not a perfect maze on the screen";
+        const auto way = wayOut(walls);
+        ASSERT_TRUE(way.has_value()) << "the exit cannot be reached";
 
         const Picture topBefore = session.grab(Rect{0, 0, (last + 1) * cell, cell});
         int r = 1;
         int col = 1;
-        for (std::size_t i = way.size(); i-- > 0;) {
-            const Move& m = moves[way[i]];
-            session.tap(i % 2 == 0 ? m.letter : m.arrow);
+        for (std::size_t i = 0; i < way->size(); ++i) {
+            const int m = (*way)[i];
+            // Counted from the exit, as ever: the move onto it is a letter.
+            session.tap((way->size() - 1 - i) % 2 == 0 ? letters[m] : arrows[m]);
             // The cell left behind turns white: the move is shown before the next key.
             ASSERT_TRUE(session.waitFor({col * cell, r * cell, cell, cell}, WHITE))
                 << "no move from " << r << "," << col;
-            r += m.dr;
-            col += m.dc;
+            r += maze::MOVES[m].rowStep;
+            col += maze::MOVES[m].columnStep;
         }
 
         // "You win!" replaces the caption over row 0; a second later the menu is back.

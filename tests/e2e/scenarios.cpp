@@ -35,6 +35,9 @@ void readState(const std::string& text, ScenarioStep* step) {
         throw std::runtime_error("no state");
     }
     step->state = parts[0];
+    for (std::size_t i = 0; i < parts.size() && parts[i] != "at"; ++i) {
+        step->board += (i == 0 ? "" : " ") + parts[i];
+    }
     for (std::size_t i = 1; i < parts.size(); ++i) {
         if (parts[i].find_first_not_of("0123456789") == std::string::npos) {
             step->values.push_back(std::stoi(parts[i]));
@@ -79,7 +82,7 @@ std::vector<ScenarioStep> scenario(const std::string& name) {
 }
 
 std::string playBoxSteps(Session& session, const std::string& name) {
-    int left = 500;
+    int left = boxColumn("box");
     int row = 1;
     for (const ScenarioStep& step : scenario(name)) {
         const std::string where = "the step on line " + std::to_string(step.line);
@@ -89,7 +92,7 @@ std::string playBoxSteps(Session& session, const std::string& name) {
         for (const std::string& key : step.keys) {
             session.tap(keysymOf(key));
         }
-        const int newLeft = step.state == "box" ? 500 : 1000;
+        const int newLeft = boxColumn(step.state);
         // A key that leaves the box where it is shows nothing to wait for; a next key in the same
         // frame would be taken with it, in the game's order rather than the one typed.
         if (newLeft == left && step.values[0] == row) {

@@ -14,6 +14,8 @@ struct ScenarioStep {
     // The state's name, and its numbers in the order the list gives them.
     std::string state;
     std::vector<int> values;
+    // The words before "at", which name a board's screen where the state is a board's.
+    std::string board;
     // Where in the list, for messages.
     int line;
 };

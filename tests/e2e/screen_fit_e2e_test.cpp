@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 using namespace e2e;
@@ -25,40 +26,34 @@ struct Screen {
     int height;
     const char* gdkScale;   // null: unset
     const char* xResources; // the screen's RESOURCE_MANAGER, as desktops set it; null: none
+    int dpi;                // under wine: the system's density (LogPixels)
     int windowWidth;        // what the window must come out as
     int windowHeight;
 };
 
-#ifdef WARRENS_E2E_UNDER_WINE
-// The density is the system's (LogPixels); the screens have room for wine's frame too.
-struct WindowsScreen {
-    const char* name;
-    int width;
-    int height;
-    int dpi;
-    int windowWidth;
-    int windowHeight;
-};
-
-const WindowsScreen SCREENS[] = {
-    {"a roomy screen at 100 %", 3000, 1800, 96, 1400, 820},
-    // Less wine's frame at that density (6 × 34 pixels): 1360 × 734 for the picture.
-    {"a 1366 × 768 laptop at 150 %: scaled down to fit", 1366, 768, 144, 1253, 734},
-    {"a laptop's 1920 × 1080 at 150 %: pixel for pixel, not stretched", 1920, 1080, 144, 1400, 820},
-    {"a dense screen at 200 % with room for twice the size", 3000, 1800, 192, 2800, 1640},
-    {"a 1920 × 1080 screen at 200 %: no room for twice the size", 1920, 1080, 192, 1400, 820},
-};
-#else
-const Screen SCREENS[] = {
-    {"a small laptop screen", 1366, 768, nullptr, nullptr, 1311, 768},
-    {"a screen just the drawing area's size", 1400, 820, nullptr, nullptr, 1400, 820},
-    {"a dense screen with room for twice the size", 2900, 1700, "2", nullptr, 2800, 1640},
+const Screen LINUX_SCREENS[] = {
+    {"a small laptop screen", 1366, 768, nullptr, nullptr, 0, 1311, 768},
+    {"a screen just the drawing area's size", 1400, 820, nullptr, nullptr, 0, 1400, 820},
+    {"a dense screen with room for twice the size", 2900, 1700, "2", nullptr, 0, 2800, 1640},
     // Xvfb tells no size in millimetres: the resources are all there is to go by.
     {"a desktop at 200 % that says so by Xft.dpi", 3200, 2000, nullptr,
-     "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2800, 1640},
-    {"a desktop at 100 % by Xft.dpi", 3200, 2000, nullptr, "Xft.dpi:\t96\n", 1400, 820},
+     "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 0, 2800, 1640},
+    {"a desktop at 100 % by Xft.dpi", 3200, 2000, nullptr, "Xft.dpi:\t96\n", 0, 1400, 820},
 };
-#endif
+
+// Windows' density is the system's; the screens have room for wine's frame too.
+const Screen WINDOWS_SCREENS[] = {
+    {"a roomy screen at 100 %", 3000, 1800, nullptr, nullptr, 96, 1400, 820},
+    // Less wine's frame at that density (6 × 34 pixels): 1360 × 734 for the picture.
+    {"a 1366 × 768 laptop at 150 %: scaled down to fit", 1366, 768, nullptr, nullptr, 144, 1253,
+     734},
+    {"a laptop's 1920 × 1080 at 150 %: pixel for pixel, not stretched", 1920, 1080, nullptr,
+     nullptr, 144, 1400, 820},
+    {"a dense screen at 200 % with room for twice the size", 3000, 1800, nullptr, nullptr, 192,
+     2800, 1640},
+    {"a 1920 × 1080 screen at 200 %: no room for twice the size", 1920, 1080, nullptr, nullptr, 192,
+     1400, 820},
+};
 
 int channel(Color color, int shift) {
     return static_cast<int>(color >> shift & 0xFF);
@@ -109,24 +104,29 @@ bool boxShownAt(const Session& session, double scaleX, double scaleY, int row, s
 }
 
 TEST(ScreenFit, TheWindowFitsTheScreenAndShowsTheMenuWhereItBelongs) {
-#ifdef WARRENS_E2E_UNDER_WINE
     // The other tests share the prefix, at the usual density.
     struct UsualDensityAfter {
-        ~UsualDensityAfter() { setWineDensity(96); }
+        ~UsualDensityAfter() {
+            if (EDITION.underWine) {
+                setWineDensity(96);
+            }
+        }
     } usualDensityAfter;
-#endif
-    for (const auto& screen : SCREENS) {
+    const std::span<const Screen> screens =
+        EDITION.underWine ? std::span<const Screen>(WINDOWS_SCREENS) : LINUX_SCREENS;
+    for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);
         GameOptions options;
         options.ini = "[Settings]\nlanguage=0\nrandom map=0\nbgm=0\n";
-#ifdef WARRENS_E2E_UNDER_WINE
-        ASSERT_TRUE(setWineDensity(screen.dpi));
-#else
-        options.environment["GDK_SCALE"] =
-            screen.gdkScale != nullptr ? std::optional<std::string>(screen.gdkScale) : std::nullopt;
-        options.environment["QT_SCALE_FACTOR"] = std::nullopt;
-        options.xResources = screen.xResources != nullptr ? screen.xResources : "";
-#endif
+        if (EDITION.underWine) {
+            ASSERT_TRUE(setWineDensity(screen.dpi));
+        } else {
+            options.environment["GDK_SCALE"] = screen.gdkScale != nullptr
+                                                   ? std::optional<std::string>(screen.gdkScale)
+                                                   : std::nullopt;
+            options.environment["QT_SCALE_FACTOR"] = std::nullopt;
+            options.xResources = screen.xResources != nullptr ? screen.xResources : "";
+        }
         Session session(options, screen.width, screen.height);
         ASSERT_NE(session.window, NO_WINDOW);
 

@@ -198,7 +198,7 @@ std::optional<Picture> level() {
     return settled(session);
 }
 
-// A random maze of size index 2: 27 × 27 cells of 26 pixels.
+// A random maze of size index 2.
 std::optional<Picture> randomMaze() {
     Session session(withSettings(1, 2));
     if (!openedOnMenu(session, 1)) {
@@ -209,13 +209,14 @@ std::optional<Picture> randomMaze() {
         return std::nullopt;
     }
     session.tap(XK_h);
-    constexpr int LAST = 26;
-    constexpr int CELL = 26;
-    const Rect bottom = {0, LAST * CELL, (LAST + 1) * CELL, CELL};
-    const Rect right = {LAST * CELL, CELL, CELL, LAST * CELL};
+    const MazeSize maze = mazeSize(2);
+    const int last = maze.side + 1;
+    const int cell = maze.cellPixels;
+    const Rect bottom = {0, last * cell, (last + 1) * cell, cell};
+    const Rect right = {last * cell, cell, cell, last * cell};
     if (!waitForPicture(session, [&](const Picture& p) {
             return p.all(bottom, WALL) && p.all(right, WALL) && showsFigure(p, {1, 1}) &&
-                   showsMarker(p, {LAST - 1, LAST - 1});
+                   showsMarker(p, {last - 1, last - 1});
         })) {
         return std::nullopt;
     }

@@ -78,10 +78,12 @@ TEST(Wayland, KeysMoveAndRepeatEnterAndLeaveARandomMazeAndEscEndsCleanly) {
     session.tap(XK_Up);
     ASSERT_TRUE(waitForBox(session, ENGLISH_COLUMN, 2)) << "Up";
     session.tap(XK_h);
-    // A maze of side 5: walls all along its bottom row and its right column.
-    const int last = 6;
-    const Rect bottom = {0, last * CELL_PIXELS, (last + 1) * CELL_PIXELS, CELL_PIXELS};
-    const Rect right = {last * CELL_PIXELS, 0, CELL_PIXELS, (last + 1) * CELL_PIXELS};
+    // The smallest maze: walls all along its bottom row and its right column.
+    const MazeSize maze = mazeSize(0);
+    const int last = maze.side + 1;
+    const int cell = maze.cellPixels;
+    const Rect bottom = {0, last * cell, (last + 1) * cell, cell};
+    const Rect right = {last * cell, 0, cell, (last + 1) * cell};
     ASSERT_TRUE(waitForPicture(session, [&](const Picture& picture) {
         return picture.all(bottom, WALL) && picture.all(right, WALL);
     })) << "no random maze";

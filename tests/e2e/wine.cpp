@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,20 +22,13 @@ namespace {
 // Runs `argv` with `environment` on top of ours and waits for it; true when it succeeded. A
 // quiet one's standard output goes nowhere.
 bool run(std::vector<std::string> argv, const EnvironmentChanges& environment, bool quiet = false) {
-    std::vector<std::string> entries = environmentWith(environment);
-    std::vector<char*> envp = execList(entries);
-    std::vector<char*> args = execList(argv);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    Launch launch;
+    launch.argv = std::move(argv);
+    launch.environment = environment;
     if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        launch.output = "/dev/null";
     }
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return false;
-    }
+    const pid_t pid = startProgram(launch);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

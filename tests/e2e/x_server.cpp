@@ -1,6 +1,6 @@
-#include "processes.h"
+#include "x_server.h"
 
-#include <X11/Xlib.h>
+#include "processes.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -62,15 +61,10 @@ std::string contents(std::FILE* file) {
     return text;
 }
 
-// A window that vanished between two requests (the program ended) is no reason to abort the
-// test process, which Xlib's default handler would do: the request just reads nothing.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
 } // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(height) {
+XServer startXServer(int width, int height,
+                     const std::function<bool(const std::string& display)>& answers) {
     int ready[2];
     if (pipe(ready) != 0) {
         fail("pipe");
@@ -80,25 +74,17 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(h
     if (!messages) {
         fail("tmpfile");
     }
-    const std::string fd = std::to_string(ready[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                          screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
-    pid_ = fork();
-    if (pid_ < 0) {
-        fail("fork");
-    }
-    if (pid_ == 0) {
-        // Ended with the test process, by a signal on which it removes its socket and lock.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(ready[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(fileno(messages), STDERR_FILENO);
-        execvp("Xvfb", const_cast<char* const*>(argv));
-        dprintf(STDERR_FILENO, "cannot run Xvfb: %s\n", std::strerror(errno));
-        _exit(127);
-    }
+    Launch launch;
+    launch.argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                   "-screen",   "0",          screen,
+                   "-nolisten", "tcp",        "-noreset"};
+    launch.output = "/dev/null";
+    launch.errorsTo = fileno(messages);
+    // Ended with the test process, by a signal on which it removes its socket and lock.
+    launch.deathSignal = SIGTERM;
+    XServer server;
+    server.pid = startProgram(launch);
     close(ready[1]);
     // Xvfb picks a free display itself and writes its number once it accepts connections.
     std::string number;
@@ -115,35 +101,28 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width_(width), height_(h
         }
     }
     close(ready[0]);
+    std::string trouble;
     if (number.find('\n') == std::string::npos) {
-        endChild(pid_, SIGTERM, Millis(2000));
-        const std::string said = contents(messages);
-        std::fclose(messages);
-        errno = 0;
-        fail("Xvfb did not start" + (said.empty() ? std::string() : ":\n" + said));
+        trouble = "Xvfb did not start";
+    } else {
+        server.display = ":" + std::to_string(std::atoi(number.c_str()));
+        if (!answers(server.display)) {
+            trouble = "cannot connect to Xvfb on " + server.display;
+        }
     }
-    char name[16];
-    std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
-    name_ = name;
-    XSetErrorHandler(ignoreErrors);
-    display_ = XOpenDisplay(name_.c_str());
-    if (!display_) {
-        endChild(pid_, SIGTERM, Millis(2000));
-        removeServerFiles(pid_, name_);
-        const std::string said = contents(messages);
-        std::fclose(messages);
-        errno = 0;
-        fail("cannot connect to Xvfb on " + name_ + (said.empty() ? std::string() : ":\n" + said));
-    }
+    const std::string said = trouble.empty() ? std::string() : contents(messages);
     std::fclose(messages);
+    if (!trouble.empty()) {
+        stopXServer(server);
+        errno = 0;
+        fail(trouble + (said.empty() ? std::string() : ":\n" + said));
+    }
+    return server;
 }
 
-VirtualDisplay::~VirtualDisplay() {
-    if (display_) {
-        XCloseDisplay(display_);
-    }
-    endChild(pid_, SIGTERM, Millis(2000));
-    removeServerFiles(pid_, name_);
+void stopXServer(const XServer& server, int signal) {
+    endChild(server.pid, signal, Millis(2000));
+    removeServerFiles(server.pid, server.display);
 }
 
 } // namespace e2e

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "play/random_maze.h"
 #include "shell/player_sprite.h"
 #include "shell/settings.h"
+#include "tests/support/maze_way.h"
 #include "tests/support/scripted_platform.h"
 
 namespace {
@@ -91,37 +91,24 @@ struct PathStep {
 };
 
 // The moves from (1, 1) to (size, size) through the maze now in randomMazeMap, one key each;
-// letters and arrows take turns.
+// letters and arrows take turns, the last move's a letter. A maze without that way throws.
 std::vector<PathStep> path(int size) {
-    struct Move {
-        int rowStep, columnStep, letter, arrow;
-    };
-    const Move moves[] = {{1, 0, KEY_S, KEY_DOWN},
-                          {-1, 0, KEY_W, KEY_UP},
-                          {0, -1, KEY_A, KEY_LEFT},
-                          {0, 1, KEY_D, KEY_RIGHT}};
-    std::vector<int> cameBy(MAP_ROWS * MAP_COLUMNS, -1);
-    std::deque<GridPos> open{{1, 1}};
-    cameBy[MAP_COLUMNS + 1] = 4;
-    while (!open.empty()) {
-        const GridPos cell = open.front();
-        open.pop_front();
-        for (int m = 0; m < 4; ++m) {
-            const GridPos next{cell.row + moves[m].rowStep, cell.column + moves[m].columnStep};
-            if (randomMazeMap[next.row][next.column] != '#' &&
-                cameBy[next.row * MAP_COLUMNS + next.column] < 0) {
-                cameBy[next.row * MAP_COLUMNS + next.column] = m;
-                open.push_back(next);
-            }
-        }
+    const int letters[] = {KEY_S, KEY_W, KEY_A, KEY_D};
+    const int arrows[] = {KEY_DOWN, KEY_UP, KEY_LEFT, KEY_RIGHT};
+    const std::vector<int> way =
+        maze::wayThrough(MAP_ROWS, MAP_COLUMNS,
+                         [](int row, int column) { return randomMazeMap[row][column] != '#'; },
+                         {1, 1}, {size, size})
+            .value();
+    std::vector<PathStep> steps;
+    GridPos cell{1, 1};
+    for (std::size_t i = 0; i < way.size(); ++i) {
+        const maze::Move& move = maze::MOVES[way[i]];
+        cell = {cell.row + move.rowStep, cell.column + move.columnStep};
+        const bool letter = (way.size() - 1 - i) % 2 == 0;
+        steps.push_back({letter ? letters[way[i]] : arrows[way[i]], cell});
     }
-    std::vector<PathStep> back;
-    for (GridPos cell{size, size}; cell != GridPos{1, 1};) {
-        const Move& m = moves[cameBy.at(cell.row * MAP_COLUMNS + cell.column)];
-        back.push_back({back.size() % 2 == 0 ? m.letter : m.arrow, cell});
-        cell = {cell.row - m.rowStep, cell.column - m.columnStep};
-    }
-    return {back.rbegin(), back.rend()};
+    return steps;
 }
 
 class RandomMaze : public testing::Test {

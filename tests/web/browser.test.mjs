@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
     AREA_HEIGHT, AREA_WIDTH, Game, INI_KEY, MENU_BLUE, STORAGE_FAULTS, WHITE,
-    boxInside, boxOnlyAt, channel, hex, settingsIni,
+    boxColumnArea, boxInside, boxOnlyAt, channel, hex, settingsIni,
     startSuite, waitUntil, withGame,
 } from './harness.mjs';
 import { linuxMenu, menuDifferences } from './menu_picture.mjs';
@@ -150,7 +150,7 @@ describe('the main menu', { concurrency: true }, () => {
             assert.ok(await game.waitForBox(500, 2), 'the first press');
             const reached = await waitUntil(async () => {
                 await game.page.keyboard.down('s');
-                return boxOnlyAt(await game.grab({ x: 500, y: 70, width: 21, height: 221 }), 500, 3);
+                return boxOnlyAt(await game.grab(boxColumnArea(500)), 500, 3);
             }, 5000, 33);
             await game.page.keyboard.up('s');
             assert.ok(reached, 'the repeats of a held S did not move the box on');

@@ -9,6 +9,9 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import { serve } from '../../scripts/serve-web.mjs';
+import { FACTS, rgb, shownColour } from './screens.mjs';
+
+export { rgb };
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SITE = path.resolve(process.env.WARRENS_WEB_SITE ?? path.join(here, "..", "..", "build-web", "site"));
@@ -17,17 +20,16 @@ export const CHROMIUM = process.env.WARRENS_CHROMIUM ?? '/usr/bin/chromium';
 export const AREA_WIDTH = 1400;
 export const AREA_HEIGHT = 820;
 
-// Packed like the game's colours: 0x00BBGGRR, red in the lowest byte.
-export const rgb = (r, g, b) => (r | (g << 8) | (b << 16)) >>> 0;
 export const WHITE = rgb(255, 255, 255);
 export const BLACK = rgb(0, 0, 0);
-export const WALL = rgb(112, 187, 255);
-export const MARKER = rgb(226, 31, 31);
-export const MENU_BLUE = rgb(30, 144, 255);
-export const BANNER_TEXT = rgb(45, 48, 51);
+// The board's and the menus' colours, as the shared list names them.
+export const WALL = shownColour('wall');
+export const MARKER = shownColour('marker');
+export const MENU_BLUE = shownColour('menu-blue');
+export const BANNER_TEXT = shownColour(FACTS.banner.letters);
 // A pixel the canvas does not have (outside it, or never painted); no real colour has a high byte.
 export const UNSEEN = 0xff000000;
-export const CELL_PIXELS = 26;
+export const CELL_PIXELS = FACTS.cellPixels;
 
 export const channel = (color, shift) => (color >>> shift) & 0xff;
 export const hex = (color) => color.toString(16).padStart(6, '0');
@@ -73,19 +75,61 @@ export function showsMarker(picture, cell, size = CELL_PIXELS) {
     return picture.at(area.x, area.y) === MARKER && picture.at(area.x + size - 1, area.y + size - 1) === MARKER &&
         red > (size * size) / 2;
 }
-// The blue inside of a menu's selection box beside `row` in the column whose left edge is `left`.
+// The board `screen` (from the shared list), the figure at `figure`: every fact of its cells holds.
+export function showsBoard(picture, screen, figure) {
+    const size = screen.cellPixels;
+    if (!showsFigure(picture, figure, size)) return false;
+    return screen.cells.every(({ kind, cell }) => {
+        const underFigure = cell.row === figure.row && cell.column === figure.column;
+        if (kind === 'marker') return underFigure || showsMarker(picture, cell, size);
+        if (kind === 'no-marker') return !showsMarker(picture, cell, size);
+        return picture.all(cellArea(cell, size), kind === 'wall' ? WALL : WHITE);
+    });
+}
+
+// Row 0 across `columns` cells, where the caption stands until a banner replaces it.
+export function topRow(columns) {
+    return { x: 0, y: 0, width: columns * CELL_PIXELS, height: CELL_PIXELS };
+}
+// A banner over row 0: its ground with letters in it, and not the caption before.
+export function showsBanner(picture, columns, caption) {
+    const strip = topRow(columns);
+    const ground = shownColour(FACTS.banner.ground);
+    let text = 0, wall = 0, changed = 0, other = 0;
+    for (let y = strip.y; y < strip.y + strip.height; y++) {
+        for (let x = strip.x; x < strip.x + strip.width; x++) {
+            const c = picture.at(x, y);
+            if (c === BANNER_TEXT) text++;
+            else if (c === ground) wall++;
+            else other++;
+            if (c !== caption.at(x, y)) changed++;
+        }
+    }
+    // The browser blends its glyphs' edges into the ground.
+    return text > 20 && other < strip.width * strip.height / 4 && wall > strip.width * strip.height / 2 && changed > 20;
+}
+
+// The blue inside of a menu's selection box beside `row` in the column whose left edge is `left`,
+// within its one-pixel white ring.
 export function boxInside(left, row) {
-    return { x: left + 1, y: row * 100 - 29, width: 19, height: 19 };
+    const { size, pitch, rise } = FACTS.box;
+    return { x: left + 1, y: row * pitch - rise + 1, width: size - 2, height: size - 2 };
+}
+// The column of the box's places at `left`, every row's.
+export function boxColumnArea(left) {
+    const { size, pitch, rise, rows } = FACTS.box;
+    return { x: left, y: pitch - rise, width: size, height: (rows - 1) * pitch + size };
 }
 export function showsMenu(picture, left) {
     return picture.all(boxInside(left, 1), MENU_BLUE);
 }
 // The box stands beside `row` and nowhere else in its column.
 export function boxOnlyAt(picture, left, row) {
-    for (let r = 1; r <= 3; r++) {
+    const { size, pitch, rise, rows } = FACTS.box;
+    for (let r = 1; r <= rows; r++) {
         const inside = boxInside(left, r);
-        for (let y = r * 100 - 30; y <= r * 100 - 10; y++) {
-            for (let x = left; x <= left + 20; x++) {
+        for (let y = r * pitch - rise; y < r * pitch - rise + size; y++) {
+            for (let x = left; x < left + size; x++) {
                 const within = x >= inside.x && x < inside.x + inside.width && y >= inside.y && y < inside.y + inside.height;
                 if (picture.at(x, y) !== (r === row && within ? MENU_BLUE : WHITE)) return false;
             }
@@ -300,7 +344,7 @@ export class Game {
     }
     // Only the box's column is read: the whole canvas would slow the polling down.
     waitForBox(left, row, timeout = 5000) {
-        return this.waitForPicture((p) => boxOnlyAt(p, left, row), { x: left, y: 70, width: 21, height: 221 }, timeout);
+        return this.waitForPicture((p) => boxOnlyAt(p, left, row), boxColumnArea(left), timeout);
     }
 
     tap(key) {

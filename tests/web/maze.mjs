@@ -1,14 +1,16 @@
 // A random maze as the canvas shows it: the board read from the pixels at each cell's middle, and
 // the way from the start (1, 1) to the exit (size, size) found on it.
-import { WALL, WHITE } from './harness.mjs';
+import assert from 'node:assert/strict';
 
-// Rows and columns 0 and size + 1 are the outer walls.
+import { WALL, WHITE } from './harness.mjs';
+import { mazeSize } from './screens.mjs';
+
+// Rows and columns 0 and side + 1 are the outer walls.
 export function mazeSide(sizeIndex) {
-    return sizeIndex * 10 + 5;
+    return mazeSize(sizeIndex).side;
 }
-// Cells are 26 pixels, 13 on the three largest boards.
 export function mazeCell(sizeIndex) {
-    return sizeIndex >= 3 ? 13 : 26;
+    return mazeSize(sizeIndex).cellPixels;
 }
 
 // Drawing-area rectangle scaled to the canvas's shown pixels, rounded inwards so that only
@@ -103,6 +105,20 @@ export function solveMaze(walls) {
         r -= MOVES[m].dr;
         c -= MOVES[m].dc;
     }
+    return way;
+}
+
+// Waits for the whole board in `board` (canvas pixels), reads it and finds the way out: the
+// moves (indices into MOVES) from (1, 1) to (side, side). Asserts that it is a perfect maze
+// with that way.
+export async function readWayOut(game, sizeIndex, scale, board) {
+    assert.ok(await game.waitForPicture((p) => boardDrawn(p, sizeIndex, scale), board), 'the whole board drawn');
+    const walls = readMaze(await game.grab(board), sizeIndex, scale);
+    assert.ok(walls, 'a cell of the outer wall is not wall');
+    const rooms = (mazeSide(sizeIndex) + 1) / 2;
+    assert.equal(floorCells(walls), 2 * rooms * rooms - 1, 'not a perfect maze on the screen');
+    const way = solveMaze(walls);
+    assert.ok(way, 'the exit cannot be reached');
     return way;
 }
 

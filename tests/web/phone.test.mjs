@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { AREA_WIDTH, settingsIni, startSuite, waitUntil, withGame } from './harness.mjs';
-import { boardDrawn, floorCells, mazeCell, mazeSide, readMaze, solveMaze, walkWay, MOVES } from './maze.mjs';
+import { mazeCell, mazeSide, readWayOut, walkWay } from './maze.mjs';
 import { shownBoxAt } from './play.mjs';
 
 let suite;
@@ -80,11 +80,7 @@ describe('a phone in landscape', { concurrency: true }, () => {
             assert.ok(await waitUntil(async () => (shown = await layout(game)).backing.width > AREA_WIDTH), `not magnified: ${JSON.stringify(shown.backing)}`);
             const scale = shown.backing.width / AREA_WIDTH;
             const board = { x: 0, y: 0, width: (side + 3) * cell * scale, height: (side + 3) * cell * scale };
-            assert.ok(await game.waitForPicture((p) => boardDrawn(p, sizeIndex, scale), board), 'the whole board drawn');
-            const walls = readMaze(await game.grab(board), sizeIndex, scale);
-            assert.ok(walls, 'a cell of the outer wall is not wall');
-            const way = solveMaze(walls);
-            assert.ok(way && floorCells(walls) === 2 * ((side + 1) / 2) ** 2 - 1, 'not a perfect maze with a way out');
+            const way = await readWayOut(game, sizeIndex, scale, board);
 
             const at = { row: 1, column: 1 };
             const inView = async (what) => {

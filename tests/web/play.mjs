@@ -3,16 +3,17 @@
 import assert from 'node:assert/strict';
 
 import {
-    BANNER_TEXT, MENU_BLUE, WALL, WHITE, boxInside, cellArea, showsFigure, showsMarker, showsMenu,
+    MENU_BLUE, WHITE, boxInside, showsBanner, showsBoard, showsFigure, showsMenu, topRow,
 } from './harness.mjs';
-import { boardDrawn, floorCells, mazeCell, mazeSide, readMaze, solveMaze, walkWay, MOVES } from './maze.mjs';
+import { mazeCell, mazeSide, readWayOut, walkWay, MOVES } from './maze.mjs';
 import { moveOf, pageKey, scenario } from './scenarios.mjs';
+import { FACTS, boxColumn, findScreen } from './screens.mjs';
 
 // The settings screen from the Chinese menu.
 export async function openSettings(game) {
     for (const step of scenario('settings opened')) {
-        const left = { box: 500, settings: 1000 }[step.state];
-        assert.ok(left && step.values.length === 1, `line ${step.line}: not the box of a menu`);
+        assert.ok(['box', 'settings'].includes(step.state) && step.values.length === 1, `line ${step.line}: not the box of a menu`);
+        const left = boxColumn(step.state);
         for (const key of step.keys) await game.tap(pageKey(key));
         assert.ok(await game.waitForBox(left, step.values[0]), `the step on line ${step.line}: the box beside row ${step.values[0]} at x ${left}`);
     }
@@ -25,20 +26,13 @@ export async function solveRandomMaze(game, sizeIndex, scale, press) {
     const cell = mazeCell(sizeIndex);
     const last = side + 1;
     const board = { x: 0, y: 0, width: Math.ceil((last + 2) * cell * scale), height: Math.ceil((last + 2) * cell * scale) };
-    const left = 500;
+    const left = boxColumn('box');
     const boxAt = async (row) => game.waitForPicture((p) => shownBoxAt(p, left, row, scale), null);
     assert.ok(await boxAt(1), 'the menu');
     await press(MOVES[0], 1);
     assert.ok(await boxAt(2), 'row 2');
     await press({ letter: 'h', arrow: 'h', key: 'h' }, 0);
-    assert.ok(await game.waitForPicture((p) => boardDrawn(p, sizeIndex, scale), board), 'the whole board drawn');
-    const picture = await game.grab(board);
-    const walls = readMaze(picture, sizeIndex, scale);
-    assert.ok(walls, 'a cell of the outer wall is not wall');
-    const rooms = (side + 1) / 2;
-    assert.equal(floorCells(walls), 2 * rooms * rooms - 1, 'not a perfect maze on the screen');
-    const way = solveMaze(walls);
-    assert.ok(way, 'the exit cannot be reached');
+    const way = await readWayOut(game, sizeIndex, scale, board);
     const top = { x: 0, y: 0, width: Math.floor((last + 1) * cell * scale), height: Math.floor(cell * scale) };
     const topBefore = await game.grab(top);
     assert.equal(await walkWay(game, way, sizeIndex, scale, press), '');
@@ -57,54 +51,9 @@ export function shownBoxAt(picture, left, row, scale) {
         const x = Math.ceil((b.x + 1) * scale), y = Math.ceil((b.y + 1) * scale);
         return { x, y, width: Math.max(1, Math.floor((b.x + b.width - 1) * scale) - x), height: Math.max(1, Math.floor((b.y + b.height - 1) * scale) - y) };
     };
-    for (let r = 1; r <= 3; r++) if (!picture.all(inner(r), r === row ? MENU_BLUE : WHITE)) return false;
+    for (let r = 1; r <= FACTS.box.rows; r++) if (!picture.all(inner(r), r === row ? MENU_BLUE : WHITE)) return false;
     return true;
 }
-
-const CORRIDOR_MARKERS = [1, 3, 5, 7, 9, 11, 13, 15].map((row) => ({ row, column: 4 }));
-
-function showsCorridorWithFigureAt(picture, figure) {
-    if (!showsFigure(picture, figure) || !showsMarker(picture, { row: 15, column: 0 })) return false;
-    for (const marker of CORRIDOR_MARKERS) {
-        const here = marker.row === figure.row && marker.column === figure.column;
-        if (!here && !showsMarker(picture, marker)) return false;
-    }
-    return picture.all(cellArea({ row: 2, column: 3 }), WALL);
-}
-
-function topRow(columns) {
-    return { x: 0, y: 0, width: columns * 26, height: 26 };
-}
-
-// A banner over row 0: the wall colour with dark letters in it, and not the caption before.
-function showsBanner(picture, columns, caption) {
-    const strip = topRow(columns);
-    let text = 0, wall = 0, changed = 0, other = 0;
-    for (let y = strip.y; y < strip.y + strip.height; y++) {
-        for (let x = strip.x; x < strip.x + strip.width; x++) {
-            const c = picture.at(x, y);
-            if (c === BANNER_TEXT) text++;
-            else if (c === WALL) wall++;
-            else other++;
-            if (c !== caption.at(x, y)) changed++;
-        }
-    }
-    // The browser blends its glyphs' edges into the wall colour.
-    return text > 20 && other < strip.width * strip.height / 4 && wall > strip.width * strip.height / 2 && changed > 20;
-}
-
-// What tells each level's board from the corridor besides its figure, and its cells' size.
-const LEVEL_MARKS = [
-    (p) => showsMarker(p, { row: 1, column: 5 }),
-    (p) => showsMarker(p, { row: 1, column: 20 }),
-    (p) => showsMarker(p, { row: 1, column: 29 }),
-    (p) => showsMarker(p, { row: 29, column: 30 }) && p.all(cellArea({ row: 1, column: 10 }), WALL),
-    (p) => showsMarker(p, { row: 29, column: 30 }) && p.all(cellArea({ row: 1, column: 10 }), WHITE),
-    (p) => p.all(cellArea({ row: 29, column: 30 }), WALL) && !showsMarker(p, { row: 24, column: 15 }),
-    (p) => showsMarker(p, { row: 24, column: 15 }),
-    (p) => showsMarker(p, { row: 61, column: 1 }, 13),
-];
-const LEVEL_CELL_PIXELS = [26, 26, 26, 26, 26, 26, 26, 13];
 
 // Plays the shared scenario `name` from the figure at `at`, which it moves along.
 async function play(game, name, at) {
@@ -112,19 +61,16 @@ async function play(game, name, at) {
     for (const step of scenario(name)) {
         const where = `the step on line ${step.line}`;
         const v = step.values;
-        const count = { corridor: 2, level: 3, banner: 4, menu: 1, walked: 0 }[step.state];
-        assert.ok(count !== undefined, `${where}: a state the campaign does not know: ${step.state}`);
-        assert.equal(v.length, count, `${where}: the state's numbers`);
+        const board = findScreen(step.board);
+        const count = board ? undefined : { banner: 4, menu: 1, walked: 0 }[step.state];
+        assert.ok(board || count !== undefined, `${where}: a state the campaign does not know: ${step.state}`);
+        assert.ok(board ? v.length >= 2 : v.length === count, `${where}: the state's numbers`);
         let shown;
         let lands = { ...at };
         let seen = 0;
-        if (step.state === 'corridor') {
-            lands = { row: v[0], column: v[1] };
-            shown = (p) => showsCorridorWithFigureAt(p, lands);
-        } else if (step.state === 'level') {
-            assert.ok(v[0] >= 1 && v[0] <= 8, where);
-            lands = { row: v[1], column: v[2] };
-            shown = (p) => showsFigure(p, lands, LEVEL_CELL_PIXELS[v[0] - 1]) && LEVEL_MARKS[v[0] - 1](p);
+        if (board) {
+            lands = { row: v.at(-2), column: v.at(-1) };
+            shown = (p) => showsBoard(p, board, lands);
         } else if (step.state === 'banner') {
             lands = { row: v[1], column: v[2] };
             const caption = await game.grab(topRow(v[0]));

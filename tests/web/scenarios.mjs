@@ -8,8 +8,9 @@ import { KEYS } from './harness.mjs';
 
 export const SCENARIOS = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'scenarios', 'scenarios.txt');
 
-// The steps of `name`, in order: { keys, state, values, line }. Throws on a malformed line and
-// for a scenario that has no step.
+// The steps of `name`, in order: { keys, state, values, board, line }, `board` the state's words
+// before "at", which name a board's screen where the state is a board's. Throws on a malformed
+// line and for a scenario that has no step.
 export function scenario(name) {
     const steps = [];
     fs.readFileSync(SCENARIOS, 'utf8').split('\n').forEach((raw, i) => {
@@ -24,6 +25,7 @@ export function scenario(name) {
             keys: match[2].trim().split(/\s+/).filter((k) => k !== ''),
             state,
             values: rest.filter((w) => /^[0-9]+$/.test(w)).map(Number),
+            board: match[3].trim().split(/\s+/).join(' ').split(' at ')[0],
             line: i + 1,
         });
     });

@@ -2,90 +2,37 @@
 // away from outside, the program ends at once with status 1 and one line.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/kit.h"
 #include "platform/linux/video_driver.h"
 #include "platform/linux/window.h"
 #include "platform/services.h"
+#include "tests/e2e/x_server.h"
 #include "tests/platform/linux/x11_client.h"
 
 namespace {
 
-// A virtual X server of our own on a free display number, gone with the test.
-struct VirtualServer {
-    pid_t pid = -1;
-    std::string display;
-};
-
-// Without -noreset the server starts over once its last client leaves, as the check that it
-// answers does; a program connecting meanwhile can find nothing answering.
-VirtualServer startServerOnce() {
-    int numberPipe[2];
-    if (pipe(numberPipe) != 0) {
-        return {};
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(numberPipe[0]);
-        std::string fd = std::to_string(numberPipe[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x900x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(numberPipe[1]);
-    char number[16] = "";
-    ssize_t got = pid > 0 ? read(numberPipe[0], number, sizeof number - 1) : -1;
-    close(numberPipe[0]);
-    if (got <= 0) {
-        return {};
-    }
-    return {pid, ":" + std::to_string(std::atoi(number))};
-}
-
-void stopVirtualServer(const VirtualServer& server);
+using e2e::XServer;
 
 // Servers started side by side by tests running in parallel can race for a display number;
-// one that does not answer on the number it reported is replaced.
-VirtualServer startVirtualServer() {
+// one that does not answer on the number it reported is replaced. None started: no pid.
+XServer startVirtualServer() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        VirtualServer server = startServerOnce();
-        if (server.pid > 0 && displayAnswers(server.display.c_str())) {
-            return server;
-        }
-        if (server.pid > 0) {
-            stopVirtualServer(server);
+        try {
+            return e2e::startXServer(1400, 900, [](const std::string& display) {
+                return displayAnswers(display.c_str());
+            });
+        } catch (const std::exception&) {
         }
     }
     return {};
-}
-
-// A server killed outright leaves its socket in /tmp; it goes once no server answers on it.
-void stopVirtualServer(const VirtualServer& server) {
-    kill(server.pid, SIGTERM);
-    waitpid(server.pid, nullptr, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%s",
-                  server.display.substr(1).c_str());
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe >= 0 &&
-        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-        errno == ECONNREFUSED) {
-        unlink(address.sun_path);
-    }
-    if (probe >= 0) {
-        close(probe);
-    }
 }
 
 // Opens the window on `display`, lets `strike` take it away, then keeps polling and pausing
@@ -122,10 +69,10 @@ class X11WindowDeathTest : public testing::Test {
     }
     void TearDown() override {
         if (server.pid > 0) {
-            stopVirtualServer(server);
+            e2e::stopXServer(server);
         }
     }
-    VirtualServer server;
+    XServer server;
 };
 
 TEST_F(X11WindowDeathTest, AWindowDestroyedFromOutsideEndsTheProgram) {
@@ -156,10 +103,10 @@ TEST_F(X11WindowDeathTest, AnErrorForAWindowThatIsGoneDoesNotSpoilTheQuit) {
 TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
     // Killed, the server just drops the connection; shut down cleanly, as at log-out, it
     // closes it while the game may be writing to it.
-    VirtualServer killed = startVirtualServer();
+    XServer killed = startVirtualServer();
     ASSERT_GT(killed.pid, 0);
     const struct {
-        const VirtualServer& doomed;
+        const XServer& doomed;
         int signal;
     } cases[] = {{killed, SIGKILL}, {server, SIGTERM}};
     for (const auto& c : cases) {
@@ -172,7 +119,7 @@ TEST_F(X11WindowDeathTest, ADisplayThatGoesAwayEndsTheProgram) {
                     "^sdl_platform_tests: lost the connection to the display\n$")
             << strsignal(c.signal);
     }
-    stopVirtualServer(killed);
+    e2e::stopXServer(killed);
 }
 
 // Xlib is told not to read the locale's compose table while X11 is the driver being started,
