@@ -1,6 +1,7 @@
 // The real binary on a virtual X server: the window, the first screen, keys, signals and music.
 #include "board_view.h"
 #include "harness.h"
+#include "tests/support/temp_folder.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -83,11 +84,8 @@ TEST(Startup, WithTheMusicOnOrOffTheGameEndsAsUsual) {
 // own, writing to a FIFO that nobody reads), the start without a display still ends with its
 // one line and status 1, within a second.
 TEST(Startup, WithoutDisplayASoundDeviceThatHangsDoesNotHoldTheEnd) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("warrens-e2e-hanging-sound-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const auto folder = makeTempFolder("warrens-e2e-hanging-sound");
     const auto fifo = folder / "device";
-    std::filesystem::remove(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(folder / "asound.conf")
         << "pcm.null { type null }\npcm.!default { type file slave.pcm \"null\" file \""
