@@ -75,6 +75,84 @@ bool measure(TTF_Font* font, FT_Face face, FT_Int32 loadFlags, char32_t c, Glyph
     return true;
 }
 
+// The characters measured: printable ASCII, and every one the texts hold.
+std::set<char32_t> charactersOf(const std::vector<std::string>& texts) {
+    std::set<char32_t> characters;
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        characters.insert(c);
+    }
+    for (const std::string& text : texts) {
+        for (char32_t c : decodeUtf8(text)) {
+            characters.insert(c);
+        }
+    }
+    return characters;
+}
+
+// Measures every character at `cell` into `out` (its glyph table) and `cells` (its row of the
+// cell table), then lays each text out as the page will: how many come out at another width
+// than the renderer gives them, or -1 when the face cannot be measured at that cell.
+int measureCell(const char* facePath, FT_Face face, int cell, const std::set<char32_t>& characters,
+                const std::vector<std::string>& texts, std::string& out, std::string& cells) {
+    TTF_Font* font = TTF_OpenFont(facePath, cell);
+    if (font == nullptr) {
+        std::cerr << facePath << ": " << TTF_GetError() << '\n';
+        return -1;
+    }
+    const bool hinted = cell < UNHINTED_FROM;
+    if (!hinted) {
+        TTF_SetFontHinting(font, TTF_HINTING_NONE);
+    }
+    std::vector<GlyphMeasure> glyphs(characters.size());
+    CellMetrics metrics{};
+    metrics.cellHeight = cell;
+    metrics.glyphs = glyphs.data();
+    metrics.points = fitPointSize(font, cell);
+    TTF_SetFontSize(font, metrics.points);
+    metrics.ascent = TTF_FontAscent(font);
+    metrics.lineHeight = TTF_FontHeight(font);
+    FT_Set_Char_Size(face, 0, metrics.points * 64, 0, 0);
+    const FT_Int32 loadFlags =
+        FT_LOAD_DEFAULT | (hinted ? FT_LOAD_TARGET_NORMAL : FT_LOAD_NO_HINTING);
+    const std::string name = "GLYPHS_" + std::to_string(cell);
+    cells += "    {" + std::to_string(cell) + ", " + std::to_string(metrics.points) + ", " +
+             std::to_string(metrics.ascent) + ", " + std::to_string(metrics.lineHeight) + ", " +
+             name + "},\n";
+    out += "constexpr GlyphMeasure " + name + "[] = {";
+    std::size_t index = 0;
+    for (char32_t c : characters) {
+        GlyphMeasure& glyph = glyphs[index++];
+        if (!measure(font, face, loadFlags, c, glyph)) {
+            std::cerr << facePath << ": no glyph for U+" << std::hex << static_cast<unsigned>(c)
+                      << '\n';
+            TTF_CloseFont(font);
+            return -1;
+        }
+        out += "{" + std::to_string(glyph.advance) + "," + std::to_string(glyph.left) + "," +
+               std::to_string(glyph.width) + "},";
+    }
+    out += "};\n";
+    const std::vector<char32_t> measured(characters.begin(), characters.end());
+    int mismatches = 0;
+    for (const std::string& text : texts) {
+        std::u32string characters32 = decodeUtf8(text);
+        std::wstring wide(characters32.begin(), characters32.end());
+        std::vector<int> xs;
+        int sdlWidth = 0;
+        if (wide.empty() || TTF_SizeUTF8(font, text.c_str(), &sdlWidth, nullptr) != 0) {
+            continue;
+        }
+        const int width = layOutLine(measured, metrics, wide, xs);
+        if (width != sdlWidth) {
+            std::cerr << "cell " << cell << ": \"" << text << "\" is " << sdlWidth
+                      << " pixels wide, laid out " << width << '\n';
+            ++mismatches;
+        }
+    }
+    TTF_CloseFont(font);
+    return mismatches;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,16 +164,8 @@ int main(int argc, char** argv) {
     if (!source) {
         return 1;
     }
-    std::set<char32_t> characters;
-    for (char32_t c = 0x20; c < 0x7F; ++c) {
-        characters.insert(c);
-    }
-    std::vector<std::string> texts = literalsOf(*source);
-    for (const std::string& text : texts) {
-        for (char32_t c : decodeUtf8(text)) {
-            characters.insert(c);
-        }
-    }
+    const std::vector<std::string> texts = literalsOf(*source);
+    const std::set<char32_t> characters = charactersOf(texts);
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     if (TTF_Init() != 0 || FT_Init_FreeType(&library) != 0 ||
@@ -112,61 +182,12 @@ int main(int argc, char** argv) {
     std::string cells = "constexpr CellMetrics CELL_METRICS[] = {\n";
     int mismatches = 0;
     for (int i = 4; i < argc; ++i) {
-        const int cell = std::stoi(argv[i]);
-        TTF_Font* font = TTF_OpenFont(argv[1], cell);
-        if (font == nullptr) {
-            std::cerr << argv[1] << ": " << TTF_GetError() << '\n';
+        const int found =
+            measureCell(argv[1], face, std::stoi(argv[i]), characters, texts, out, cells);
+        if (found < 0) {
             return 1;
         }
-        const bool hinted = cell < UNHINTED_FROM;
-        if (!hinted) {
-            TTF_SetFontHinting(font, TTF_HINTING_NONE);
-        }
-        std::vector<GlyphMeasure> glyphs(characters.size());
-        CellMetrics metrics{};
-        metrics.cellHeight = cell;
-        metrics.glyphs = glyphs.data();
-        metrics.points = fitPointSize(font, cell);
-        TTF_SetFontSize(font, metrics.points);
-        metrics.ascent = TTF_FontAscent(font);
-        metrics.lineHeight = TTF_FontHeight(font);
-        FT_Set_Char_Size(face, 0, metrics.points * 64, 0, 0);
-        const FT_Int32 loadFlags =
-            FT_LOAD_DEFAULT | (hinted ? FT_LOAD_TARGET_NORMAL : FT_LOAD_NO_HINTING);
-        const std::string name = "GLYPHS_" + std::to_string(cell);
-        cells += "    {" + std::to_string(cell) + ", " + std::to_string(metrics.points) + ", " +
-                 std::to_string(metrics.ascent) + ", " + std::to_string(metrics.lineHeight) + ", " +
-                 name + "},\n";
-        out += "constexpr GlyphMeasure " + name + "[] = {";
-        std::size_t index = 0;
-        for (char32_t c : characters) {
-            GlyphMeasure& glyph = glyphs[index++];
-            if (!measure(font, face, loadFlags, c, glyph)) {
-                std::cerr << argv[1] << ": no glyph for U+" << std::hex << static_cast<unsigned>(c)
-                          << '\n';
-                return 1;
-            }
-            out += "{" + std::to_string(glyph.advance) + "," + std::to_string(glyph.left) + "," +
-                   std::to_string(glyph.width) + "},";
-        }
-        out += "};\n";
-        const std::vector<char32_t> measured(characters.begin(), characters.end());
-        for (const std::string& text : texts) {
-            std::u32string characters32 = decodeUtf8(text);
-            std::wstring wide(characters32.begin(), characters32.end());
-            std::vector<int> xs;
-            int sdlWidth = 0;
-            if (wide.empty() || TTF_SizeUTF8(font, text.c_str(), &sdlWidth, nullptr) != 0) {
-                continue;
-            }
-            const int width = layOutLine(measured, metrics, wide, xs);
-            if (width != sdlWidth) {
-                std::cerr << "cell " << cell << ": \"" << text << "\" is " << sdlWidth
-                          << " pixels wide, laid out " << width << '\n';
-                ++mismatches;
-            }
-        }
-        TTF_CloseFont(font);
+        mismatches += found;
     }
     out += cells + "};\n";
     FT_Done_Face(face);
