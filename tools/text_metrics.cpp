@@ -20,25 +20,11 @@
 #include <vector>
 
 #include "platform/linux/font_fit.h"
+#include "platform/utf8.h"
 #include "platform/web/text_layout.h"
 #include "tools/tool_files.h"
 
 namespace {
-
-std::u32string decodeUtf8(const std::string& text) {
-    std::u32string out;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int i = 1; i < length && at + i < text.size(); ++i) {
-            c = c << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-        }
-        out += c;
-        at += length;
-    }
-    return out;
-}
 
 // The string literals of the file, as UTF-8.
 std::vector<std::string> literalsOf(const std::string& source) {

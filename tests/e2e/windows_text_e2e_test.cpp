@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/font_testing.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -32,18 +33,8 @@ struct Ink {
 };
 
 std::wstring wideOf(const std::string& utf8) {
-    std::wstring out;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        wchar_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int i = 1; i < length && at + i < utf8.size(); ++i) {
-            c = static_cast<wchar_t>(c << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F));
-        }
-        out += c;
-        at += static_cast<std::size_t>(length);
-    }
-    return out;
+    const std::u32string characters = decodeUtf8(utf8);
+    return std::wstring(characters.begin(), characters.end());
 }
 
 Ink inkOf(const TextMask& mask) {
