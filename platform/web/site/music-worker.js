@@ -32,6 +32,7 @@ onmessage = async ({ data }) => {
     return;
   }
   if (data.generation !== generation) return; // asked for by a start since replaced
+  if (!format) return; // nothing to play, and the page was told so
   const frames = data.frames;
   const count = format.channels;
   const at = renderer._musicRender(frames) >> 1;
