@@ -21,12 +21,14 @@ function(warrens_host_tool name source)
         if(WARRENS_WERROR)
             list(APPEND flags -Werror)
         endif()
+        # Made again when a header it includes changes, as an ordinary target would be.
         add_custom_command(
             OUTPUT ${tool}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
-            COMMAND ${WARRENS_HOST_CXX} ${flags} ${source} -o ${tool}
+            COMMAND ${WARRENS_HOST_CXX} ${flags} -MD -MF ${tool}.d ${source} -o ${tool}
                     ${ARGN}
             DEPENDS ${source} ${moreSources}
+            DEPFILE ${tool}.d
             COMMENT "Building ${name} for the build machine"
             VERBATIM)
         # Driven by a target of its own that every rule using the tool waits for: a rule of each

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int SMALL_CELL = 13;
 constexpr int NORMAL_CELL = 26;
 // From this size index on, the board would not fit the window at normal cells.
 constexpr int FIRST_SMALL_CELL_SIZE_INDEX = 3;

@@ -10,13 +10,12 @@ int bgmOn = 0;
 
 namespace {
 
-const std::string SETTINGS_FILE = "./warrens.ini";
-constexpr char SECTION[] = "Settings";
+const std::string SETTINGS_FILE = std::string("./") + SETTINGS_FILE_NAME;
 
 // A value the game has no text or maze size for reads as 0, and 0 is written back: past the
 // last valid value the one-character form would no longer even be a digit.
 int readSetting(const char* key, int largest) {
-    int value = readProfileInt(SETTINGS_FILE, SECTION, key, 0);
+    int value = readProfileInt(SETTINGS_FILE, SETTINGS_SECTION, key, 0);
     return (value >= 0 && value <= largest) ? value : 0;
 }
 
@@ -25,8 +24,8 @@ int readSetting(const char* key, int largest) {
 void loadSettings() {
     // A start is the time to clear what a killed run left behind, and one look is enough.
     clearProfileLeftovers(SETTINGS_FILE);
-    languageIndex = readSetting("language", 1);
-    saveSetting("language", languageIndex);
+    languageIndex = readSetting(LANGUAGE_KEY, 1);
+    saveSetting(LANGUAGE_KEY, languageIndex);
     mapSizeIndex = readSetting("random map", 5);
     saveSetting("random map", mapSizeIndex);
     bgmOn = readSetting("bgm", 1);
@@ -35,5 +34,6 @@ void loadSettings() {
 
 void saveSetting(const char* key, int value) {
     // A failed write leaves the change in force for this run only.
-    writeProfileString(SETTINGS_FILE, SECTION, key, std::string(1, static_cast<char>('0' + value)));
+    writeProfileString(SETTINGS_FILE, SETTINGS_SECTION, key,
+                       std::string(1, static_cast<char>('0' + value)));
 }

@@ -1,6 +1,13 @@
 // The three settings and the file "warrens.ini" in the working directory that keeps them.
 #pragma once
 
+// The file's name, its one section and the key of the language, which the page also reads
+// before the game starts, for its own texts.
+constexpr char SETTINGS_FILE_NAME[] = "warrens.ini";
+constexpr char SETTINGS_SECTION[] = "Settings";
+constexpr char LANGUAGE_KEY[] = "language";
+constexpr int LANGUAGE_ENGLISH = 1;
+
 extern int languageIndex; // 0 Chinese, 1 English
 extern int mapSizeIndex;  // 0..5: random mazes of side mapSizeIndex * 10 + 5
 extern int bgmOn;         // 0 off, 1 on

@@ -1,7 +1,9 @@
 // The music's synthesiser for the page's worker (site/music-worker.js), with the compiled piece
-// inside: the same one as the desktop editions carry and play, block by block as it plays.
+// inside: the same one as the desktop editions carry and play, block by block as it plays. Its
+// blocks are the samples of a wave without end, whose head tells the worker their format.
 #include <emscripten.h>
 
+#include <array>
 #include <vector>
 
 #include "platform/music_synth.h"
@@ -17,9 +19,56 @@ bool pieceGood = false;
 Performance* performance = nullptr;
 std::vector<std::int16_t> block;
 
+constexpr int SAMPLE_BITS = 16;
+// RIFF's own length and the data's are open: all ones, as a stream's are.
+constexpr std::uint32_t OPEN_LENGTH = 0xFFFFFFFFu;
+
+// "RIFF", "WAVE", a "fmt " chunk of 16-bit PCM at the synthesiser's rate and channels, and the
+// start of the "data" chunk.
+std::array<unsigned char, 44> makeWaveHead() {
+    std::array<unsigned char, 44> head{};
+    std::size_t at = 0;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            head[at++] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    const auto name = [&](const char(&letters)[5]) {
+        for (int i = 0; i < 4; ++i) {
+            head[at++] = static_cast<unsigned char>(letters[i]);
+        }
+    };
+    constexpr int FRAME = CHANNELS * SAMPLE_BITS / 8;
+    name("RIFF");
+    put(OPEN_LENGTH, 4);
+    name("WAVE");
+    name("fmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(CHANNELS, 2);
+    put(SAMPLE_RATE, 4);
+    put(SAMPLE_RATE * FRAME, 4);
+    put(FRAME, 2);
+    put(SAMPLE_BITS, 2);
+    name("data");
+    put(OPEN_LENGTH, 4);
+    return head;
+}
+
+const std::array<unsigned char, 44> WAVE_HEAD = makeWaveHead();
+
 } // namespace
 
 extern "C" {
+
+// The head of the wave whose samples musicRender makes, and its length in bytes.
+EMSCRIPTEN_KEEPALIVE const unsigned char* musicWaveHead() {
+    return WAVE_HEAD.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int musicWaveHeadBytes() {
+    return static_cast<int>(WAVE_HEAD.size());
+}
 
 // From the beginning of the piece; 0 if the carried piece cannot be read.
 EMSCRIPTEN_KEEPALIVE int musicStart() {
@@ -38,9 +87,9 @@ EMSCRIPTEN_KEEPALIVE int musicStart() {
     return 1;
 }
 
-// The next `frames` frames, left and right interleaved, valid until the next call.
+// The next `frames` frames, their channels interleaved, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const std::int16_t* musicRender(int frames) {
-    block.assign(2 * static_cast<std::size_t>(frames), 0);
+    block.assign(CHANNELS * static_cast<std::size_t>(frames), 0);
     if (performance != nullptr) {
         perform(*performance, block);
     }

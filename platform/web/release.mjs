@@ -36,23 +36,54 @@ const BUNDLE = 'game.js';
 const IMPORT = /^import\s*\{([^}]*)\}\s*from\s*'\.\/([\w-]+\.js)';[ \t]*$/gm;
 const EXPORT = /^export (?:const|let|function|async function) (\w+)/gm;
 
+// A module of plain values alone (constants.js, made from the game's headers) is folded into
+// the modules that import it: each gets the values it imports written out, and the module itself
+// costs the bundle nothing.
+const CONSTANT = /^export const (\w+) = (-?\d+|"[^"\\\n]*");$/;
+
+function constantsOf(text) {
+  const values = new Map();
+  for (const line of text.split('\n')) {
+    if (line === '' || line.startsWith('//')) continue;
+    const found = CONSTANT.exec(line);
+    if (!found) return null;
+    values.set(found[1], found[2]);
+  }
+  return values;
+}
+
 function bundle(site) {
   const order = [];
+  const folded = new Map();
   const seen = new Set();
   const visit = (name, path_) => {
-    if (order.includes(name)) return;
+    if (order.includes(name) || folded.has(name)) return;
     if (seen.has(name)) throw new Error(`modules import each other in a circle: ${[...path_, name].join(' -> ')}`);
     seen.add(name);
     const text = fs.readFileSync(path.join(site, name), 'utf8');
+    const values = constantsOf(text);
+    if (values) {
+      folded.set(name, values);
+      return;
+    }
     for (const [, , from] of text.matchAll(IMPORT)) visit(from, [...path_, name]);
     order.push(name);
   };
   visit(ENTRY, []);
   const variable = (name) => `module_${name.replace(/\W/g, '_')}`;
+  const imported = (name, names, from) => {
+    if (!folded.has(from)) return `const {${names}} = ${variable(from)};`;
+    const values = folded.get(from);
+    const written = names.split(',').map((one) => one.trim()).filter((one) => one).map((one) => {
+      if (!values.has(one)) throw new Error(`${name}: ${from} has no constant ${one}`);
+      return `${one} = ${values.get(one)}`;
+    });
+    return `const ${written.join(', ')};`;
+  };
   const parts = order.map((name) => {
     const exported = [];
     let body = fs.readFileSync(path.join(site, name), 'utf8')
-      .replace(IMPORT, (whole, names, from) => `const {${names}} = ${variable(from)};`)
+      .replace(IMPORT, (whole, names, from) => imported(name, names, from))
       .replace(EXPORT, (whole, exportedName) => {
         exported.push(exportedName);
         return whole.slice('export '.length);
@@ -62,7 +93,7 @@ function bundle(site) {
     body = body.replace(/\n*$/, '\n');
     return `// ${name}\nconst ${variable(name)} = (() => {\n${body}return { ${exported.join(', ')} };\n})();\n`;
   });
-  return { modules: order, text: `// The page's modules in one (platform/web/release.mjs).\n${parts.join('\n')}` };
+  return { modules: [...order, ...folded.keys()], text: `// The page's modules in one (platform/web/release.mjs).\n${parts.join('\n')}` };
 }
 
 // Every reference of the page to a file of the site goes into the release's folder; the page's

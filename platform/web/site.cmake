@@ -34,12 +34,12 @@ set_target_properties(warrens_music PROPERTIES
 target_link_options(warrens_music PRIVATE
     -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createMusicRenderer
     -sENVIRONMENT=worker -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
-    -sEXPORTED_FUNCTIONS=[_musicStart,_musicRender,_musicDigestHalf]
-    -sEXPORTED_RUNTIME_METHODS=[HEAP16])
+    -sEXPORTED_FUNCTIONS=[_musicWaveHead,_musicWaveHeadBytes,_musicStart,_musicRender,_musicDigestHalf]
+    -sEXPORTED_RUNTIME_METHODS=[HEAPU8,HEAP16])
 
 # The page and its modules, the Kai face cut down to the game's characters, and its licence.
-set(pageFiles index.html style.css page.js screen.js events.js touch.js text.js storage.js
-              view.js music.js music-worker.js)
+set(pageFiles style.css page.js screen.js events.js touch.js text.js storage.js view.js music.js
+              music-worker.js wave.js)
 set(siteFiles)
 foreach(file ${pageFiles})
     add_custom_command(
@@ -49,6 +49,17 @@ foreach(file ${pageFiles})
         VERBATIM)
     list(APPEND siteFiles ${WARRENS_SITE}/${file})
 endforeach()
+# What the page shares with the game (key codes, events, the canvas's size, the settings file's
+# names...), taken from the game's headers: a module for the page's modules (constants.js), and
+# the page itself, whose inline start runs before any module.
+add_custom_command(
+    OUTPUT ${WARRENS_SITE}/constants.js ${WARRENS_SITE}/index.html
+    COMMAND ${warrens_page_constants_COMMAND} ${WARRENS_SITE}/constants.js
+            ${webDirectory}/site/index.html ${WARRENS_SITE}/index.html
+    DEPENDS ${warrens_page_constants_DEPENDS} ${webDirectory}/site/index.html
+    COMMENT "Giving the page the values it shares with the game"
+    VERBATIM)
+list(APPEND siteFiles ${WARRENS_SITE}/constants.js ${WARRENS_SITE}/index.html)
 include(${PROJECT_SOURCE_DIR}/cmake/font_subset.cmake)
 warrens_font_subset(${WARRENS_SITE}/kai.woff2)
 add_custom_command(

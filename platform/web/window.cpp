@@ -13,6 +13,7 @@
 #include "platform/scaling.h"
 #include "platform/shown_picture.h"
 #include "platform/web/figure.h"
+#include "platform/web/page_events.h"
 
 // The page's side of the front end (site/*.js).
 EM_JS(void, pageOpen, (int width, int height), { Module.page.screen.open(width, height); });
@@ -31,7 +32,7 @@ EM_JS(void, pageShow, (const void* pixels, int left, int top, int width, int hei
     Module.page.screen.show(HEAPU8.subarray(pixels, pixels + width * height * 4), left, top, width,
                             height, factor);
 });
-// The next key (a game key code), EVENT_RESIZE, or 0 when none is queued.
+// The next key (a game key code), EVENT_RESIZE, or EVENT_NONE when none is queued.
 EM_JS(int, pageNextEvent, (), { return Module.page.events.next(); });
 // Resolves at the next event, or after `ms` milliseconds when `ms` is not negative.
 EM_ASYNC_JS(void, pageWait, (int ms), { await Module.page.events.wait(ms); });
@@ -39,8 +40,6 @@ EM_ASYNC_JS(void, pageWait, (int ms), { await Module.page.events.wait(ms); });
 namespace {
 
 constexpr float NORMAL_DPI = 96;
-// pageNextEvent's answer for a change of the viewport's size or density.
-constexpr int EVENT_RESIZE = -1;
 
 // The page's canvas starts over at each new size: the next present sends the whole picture.
 bool wholeDue = false;
@@ -115,7 +114,7 @@ void presentChanges(bool drawn) {
 
 void takeQueuedEvents() {
     bool refit = false;
-    for (int event = pageNextEvent(); event != 0; event = pageNextEvent()) {
+    for (int event = pageNextEvent(); event != EVENT_NONE; event = pageNextEvent()) {
         if (event == EVENT_RESIZE) {
             refit = true;
         } else {

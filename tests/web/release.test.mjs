@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { Game, SITE, launchChromium, settingsIni, waitUntil } from './harness.mjs';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { openSettings, solveRandomMaze } from './play.mjs';
 import { makeRelease } from '../../platform/web/release.mjs';
 
@@ -261,4 +261,50 @@ describe('the local server', () => {
             await stop();
         }
     });
+});
+
+// A site of three small modules: the page's, one it imports, and a module of plain values that
+// both import.
+function smallSite(into, values) {
+    fs.mkdirSync(into, { recursive: true });
+    fs.writeFileSync(path.join(into, 'index.html'), '<!doctype html>\n<html lang="zh-CN">\n<head>\n<title>t</title>\n' +
+        '<link rel="modulepreload" href="values.js">\n<script type="module" src="page.js"></script>\n</head>\n</html>\n');
+    fs.writeFileSync(path.join(into, 'values.js'), values);
+    fs.writeFileSync(path.join(into, 'part.js'),
+        "import { NAME } from './values.js';\n\nexport const part = `${NAME}!`;\n");
+    fs.writeFileSync(path.join(into, 'page.js'),
+        "import { COUNT, NAME, NEGATIVE } from './values.js';\nimport { part } from './part.js';\n\n" +
+        'globalThis.bundled = [COUNT, NAME, NEGATIVE, part];\n');
+}
+
+test('the release folds a module of plain values into the modules that import it, and bundles any other', async () => {
+    const cases = [
+        { name: 'values alone: folded',
+            values: '// made at build time\nexport const COUNT = 7;\nexport const NAME = "warrens.ini";\nexport const NEGATIVE = -1;\n',
+            bundled: [7, 'warrens.ini', -1, 'warrens.ini!'], folded: true },
+        { name: 'values beside code: bundled as a module, the same values',
+            values: 'export const COUNT = 3 + 4;\nexport const NAME = "warrens.ini";\nexport const NEGATIVE = -1;\n',
+            bundled: [7, 'warrens.ini', -1, 'warrens.ini!'], folded: false },
+        { name: 'a value imported that the module of values lacks',
+            values: 'export const COUNT = 7;\nexport const NEGATIVE = -1;\n', refused: /part\.js: values\.js has no constant NAME/ },
+    ];
+    for (const [row, { name, values, bundled, folded, refused }] of cases.entries()) {
+        const site = path.join(scratch, `fold-site-${row}`);
+        const out = path.join(scratch, `fold-release-${row}`);
+        smallSite(site, values);
+        if (refused) {
+            assert.throws(() => makeRelease(site, out, '0.0.0-test'), refused, name);
+            continue;
+        }
+        const id = makeRelease(site, out, '0.0.0-test');
+        const files = fs.readdirSync(path.join(out, id));
+        assert.ok(!files.includes('values.js') && !files.includes('part.js'), `${name}: ${files}`);
+        assert.doesNotMatch(fs.readFileSync(path.join(out, 'sw.js'), 'utf8'), /values\.js/, name);
+        assert.doesNotMatch(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), /values\.js/, name);
+        const game = fs.readFileSync(path.join(out, id, 'game.js'), 'utf8');
+        assert.equal(game.includes('module_values_js'), !folded, name);
+        delete globalThis.bundled;
+        await import(pathToFileURL(path.join(out, id, 'game.js')).href);
+        assert.deepEqual(globalThis.bundled, bundled, name);
+    }
 });

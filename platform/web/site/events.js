@@ -1,16 +1,19 @@
 // What wakes the game: its keys and changes of the room for the picture, queued until the game
 // asks (window.cpp), and the promise it waits on, which the next of them resolves at once.
-export const EVENT_RESIZE = -1;
+import {
+  EVENT_NONE, KEY_A, KEY_D, KEY_DOWN, KEY_ESC, KEY_F11, KEY_H, KEY_LEFT, KEY_R, KEY_RIGHT, KEY_S,
+  KEY_UP, KEY_W,
+} from './constants.js';
 
 // The game's key codes, as the desktop editions number them.
 const KEYS = new Map([
-  ['ArrowUp', 38], ['ArrowDown', 40], ['ArrowLeft', 37], ['ArrowRight', 39],
-  ['Escape', 27], ['Esc', 27], ['F11', 122],
-  ['w', 87], ['s', 83], ['a', 65], ['d', 68], ['h', 72], ['r', 82],
+  ['ArrowUp', KEY_UP], ['ArrowDown', KEY_DOWN], ['ArrowLeft', KEY_LEFT], ['ArrowRight', KEY_RIGHT],
+  ['Escape', KEY_ESC], ['Esc', KEY_ESC], ['F11', KEY_F11],
+  ['w', KEY_W], ['s', KEY_S], ['a', KEY_A], ['d', KEY_D], ['h', KEY_H], ['r', KEY_R],
 ]);
 // Letters by their place on the keyboard, for layouts whose letter keys are not Latin.
 const PLACES = new Map([
-  ['KeyW', 87], ['KeyS', 83], ['KeyA', 65], ['KeyD', 68], ['KeyH', 72], ['KeyR', 82],
+  ['KeyW', KEY_W], ['KeyS', KEY_S], ['KeyA', KEY_A], ['KeyD', KEY_D], ['KeyH', KEY_H], ['KeyR', KEY_R],
 ]);
 
 const queue = [];
@@ -39,7 +42,7 @@ export const events = {
   },
 
   next() {
-    return queue.length > 0 ? queue.shift() : 0;
+    return queue.length > 0 ? queue.shift() : EVENT_NONE;
   },
 
   // Resolves at the next event, or after `ms` milliseconds when `ms` is not negative.

@@ -3,7 +3,6 @@
 // waits for it. Browsers let sound start only after a key or tap that counts as the player's
 // own doing (Esc does not), so until the page has seen one the music is only wanted: its first
 // blocks are made meanwhile, and it starts at the first such key.
-const SAMPLE_RATE = 44100;
 // Large blocks: each one costs the page a message, a buffer and a node.
 const BLOCK_FRAMES = 16384; // about 0.37 s
 const AHEAD_SECONDS = 1.2; // queued ahead of what plays
@@ -12,6 +11,7 @@ const FIRST_BLOCKS = 1; // made before a key allows the sound
 let context = null;
 let analyser = null; // made only when asked for the level: it costs the audio thread
 let worker = null;
+let format = null; // { rate, channels } of the worker's blocks, once it has read them
 let wanted = false;
 let allowed = false; // the page has seen a key or tap that lets sound start
 let starts = 0; // counts starts and stops: blocks of a start since replaced are dropped
@@ -34,7 +34,7 @@ function ensureWorker() {
 
 function ensureContext() {
   if (context) return;
-  context = new AudioContext({ sampleRate: SAMPLE_RATE });
+  context = new AudioContext({ sampleRate: format.rate });
 }
 
 function queuedSeconds() {
@@ -43,20 +43,21 @@ function queuedSeconds() {
 
 // Asks for blocks until enough are on their way or queued.
 function askForMore() {
-  if (!worker || !wanted) return;
-  const limit = allowed ? AHEAD_SECONDS : (FIRST_BLOCKS * BLOCK_FRAMES) / SAMPLE_RATE;
-  let coming = queuedSeconds() + ((asked + ready.length) * BLOCK_FRAMES) / SAMPLE_RATE;
+  if (!worker || !wanted || !format) return;
+  const blockSeconds = BLOCK_FRAMES / format.rate;
+  const limit = allowed ? AHEAD_SECONDS : FIRST_BLOCKS * blockSeconds;
+  let coming = queuedSeconds() + (asked + ready.length) * blockSeconds;
   while (coming < limit) {
     worker.postMessage({ generation: starts, frames: BLOCK_FRAMES });
     ++asked;
-    coming += BLOCK_FRAMES / SAMPLE_RATE;
+    coming += blockSeconds;
   }
 }
 
 function schedule(block) {
-  const buffer = context.createBuffer(2, block.left.length, SAMPLE_RATE);
-  buffer.copyToChannel(block.left, 0);
-  buffer.copyToChannel(block.right, 1);
+  const frames = block.channels[0].length;
+  const buffer = context.createBuffer(block.channels.length, frames, format.rate);
+  block.channels.forEach((samples, channel) => buffer.copyToChannel(samples, channel));
   const source = context.createBufferSource();
   source.buffer = buffer;
   source.connect(context.destination);
@@ -64,7 +65,7 @@ function schedule(block) {
   // After a stall (a page in the background), the piece goes on a moment from now.
   if (nextTime < context.currentTime + 0.01) nextTime = context.currentTime + 0.05;
   source.start(nextTime);
-  nextTime += block.left.length / SAMPLE_RATE;
+  nextTime += frames / format.rate;
   sources.add(source);
   source.onended = () => {
     sources.delete(source);
@@ -76,6 +77,12 @@ function schedule(block) {
 function arrived(data) {
   if (data.failed) {
     wanted = false; // nothing to play: the game plays on in silence
+    return;
+  }
+  if (data.format) {
+    format = data.format;
+    if (allowed && wanted) playReady();
+    askForMore();
     return;
   }
   if (data.generation !== starts) return;
@@ -92,6 +99,9 @@ function arrived(data) {
 }
 
 function playReady() {
+  // The context plays at the blocks' own rate: it is made once the worker has said what that is
+  // (the browser lets it start once the page has seen the player's key, not only during it).
+  if (!format) return;
   ensureContext();
   if (context.state === 'suspended') context.resume().catch(() => {});
   const blocks = ready;

@@ -2,7 +2,8 @@
 // game the page's services (window.cpp and its neighbours call them as Module.page), and after
 // Esc on the main menu says that the game has ended and starts it anew when asked. Its own texts
 // follow the game's language as the settings file has it.
-import { events, gameKeyOf, EVENT_RESIZE } from './events.js';
+import { EVENT_RESIZE, KEY_H, LANGUAGE_ENGLISH } from './constants.js';
+import { events, gameKeyOf } from './events.js';
 import { music } from './music.js';
 import { screen } from './screen.js';
 import { storage } from './storage.js';
@@ -11,7 +12,6 @@ import { setUpTouchKeys } from './touch.js';
 import { view } from './view.js';
 
 const root = document.documentElement;
-const KEY_H = 72;
 
 function setState(state) {
   root.dataset.warrens = state;
@@ -105,7 +105,7 @@ function restart() {
 
 // The page's texts in the language of the stored settings; <html lang> says which.
 function setLanguage(index) {
-  root.lang = index === 1 ? 'en' : 'zh-CN';
+  root.lang = index === LANGUAGE_ENGLISH ? 'en' : 'zh-CN';
 }
 storage.onSettings(setLanguage);
 // Once: the settings will not be kept.

@@ -1,9 +1,12 @@
 // Files in the page's local storage: one item per file, its bytes as char codes 0 to 255.
 // Storage that is absent, blocked or full, or an item that holds anything else, cannot be read
 // (or written): the game then keeps its settings for the visit only.
+import {
+  LANGUAGE_ENGLISH, LANGUAGE_KEY, LARGEST_READABLE_FILE, SETTINGS_FILE_NAME, SETTINGS_SECTION,
+} from './constants.js';
+
 let lastRead = null;
-const SETTINGS = 'warrens.ini';
-const LARGEST_READABLE = 1 << 20;
+const LANGUAGE_PAIR = new RegExp(`^\\s*${LANGUAGE_KEY}\\s*=\\s*"?\\s*(\\d+)`, 'i');
 let onSettings = () => {};
 let onUnkept = () => {};
 
@@ -11,7 +14,7 @@ let onUnkept = () => {};
 // value of "language" in the [Settings] section, quoted or not, in a file of bytes or UTF-16.
 export function languageOf(bytes) {
   // As the game takes a larger one for a file that cannot be read.
-  if (bytes.length > LARGEST_READABLE) return 0;
+  if (bytes.length > LARGEST_READABLE_FILE) return 0;
   let text = String.fromCharCode(...bytes.subarray(0, 0x8000));
   if (bytes[0] === 0xff && bytes[1] === 0xfe) {
     text = new TextDecoder('utf-16le').decode(bytes.subarray(2));
@@ -21,8 +24,10 @@ export function languageOf(bytes) {
   for (const line of text.split(/\r\n|\r|\n/)) {
     const head = /^\s*\[([^\]]*)\]/.exec(line);
     if (head) section = head[1].trim().toLowerCase();
-    const pair = /^\s*language\s*=\s*"?\s*(\d+)/i.exec(line);
-    if (section === 'settings' && pair) language = Number(pair[1]) === 1 ? 1 : 0;
+    const pair = LANGUAGE_PAIR.exec(line);
+    if (section === SETTINGS_SECTION.toLowerCase() && pair) {
+      language = Number(pair[1]) === LANGUAGE_ENGLISH ? LANGUAGE_ENGLISH : 0;
+    }
   }
   return language;
 }
@@ -50,7 +55,7 @@ export const storage = {
     lastRead = null;
     let value;
     const unreadable = () => {
-      if (key === SETTINGS) onUnkept();
+      if (key === SETTINGS_FILE_NAME) onUnkept();
       return -1;
     };
     try {
@@ -67,7 +72,7 @@ export const storage = {
       bytes[i] = code;
     }
     lastRead = bytes;
-    if (key === SETTINGS) onSettings(languageOf(bytes));
+    if (key === SETTINGS_FILE_NAME) onSettings(languageOf(bytes));
     return bytes.length;
   },
 
@@ -79,7 +84,7 @@ export const storage = {
   write(key, bytes) {
     // The change lasts for the visit all the same, in its language too.
     const unwritten = () => {
-      if (key === SETTINGS) {
+      if (key === SETTINGS_FILE_NAME) {
         onUnkept();
         onSettings(languageOf(bytes));
       }
@@ -96,7 +101,7 @@ export const storage = {
     } catch {
       return unwritten();
     }
-    if (key === SETTINGS) onSettings(languageOf(bytes));
+    if (key === SETTINGS_FILE_NAME) onSettings(languageOf(bytes));
     return true;
   },
 };

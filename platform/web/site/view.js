@@ -3,10 +3,10 @@
 // figure is on it, and the stage shows the part around the figure, following it as it moves.
 // The game draws the same picture; only the page's view of it changes. Menus, with no figure,
 // are shown whole. Swipes on the picture move like the arrow keys.
+import { SMALL_CELL } from './constants.js';
 import { keyCodeOfName } from './events.js';
 
-// The smallest cells the game draws, and the least they may be on the screen, in CSS pixels.
-const SMALLEST_CELL = 13;
+// The least the game's smallest cells may be on the screen, in CSS pixels.
 const LEAST_CELL = 8;
 // The figure is kept within this middle share of the stage, across and down.
 const MARGIN = 0.3;
@@ -28,7 +28,7 @@ function stageBox() {
 // The whole picture in the stage would make the smallest cells too small.
 function small(width, height) {
   const box = stageBox();
-  return Math.min(box.width / width, box.height / height) * SMALLEST_CELL < LEAST_CELL;
+  return Math.min(box.width / width, box.height / height) * SMALL_CELL < LEAST_CELL;
 }
 
 export const view = {
@@ -54,7 +54,7 @@ export const view = {
   // the stage.
   factor(width, height, ratio) {
     if (!enabled || !touch || !figure || !small(width, height)) return 0;
-    return Math.max(1, Math.ceil((LEAST_CELL * ratio) / SMALLEST_CELL - 1e-9));
+    return Math.max(1, Math.ceil((LEAST_CELL * ratio) / SMALL_CELL - 1e-9));
   },
 
   figureAt(box) {
