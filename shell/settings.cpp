@@ -26,10 +26,10 @@ void loadSettings() {
     clearProfileLeftovers(SETTINGS_FILE);
     languageIndex = readSetting(LANGUAGE_KEY, 1);
     saveSetting(LANGUAGE_KEY, languageIndex);
-    mapSizeIndex = readSetting("random map", 5);
-    saveSetting("random map", mapSizeIndex);
-    bgmOn = readSetting("bgm", 1);
-    saveSetting("bgm", bgmOn);
+    mapSizeIndex = readSetting(MAP_SIZE_KEY, 5);
+    saveSetting(MAP_SIZE_KEY, mapSizeIndex);
+    bgmOn = readSetting(MUSIC_KEY, 1);
+    saveSetting(MUSIC_KEY, bgmOn);
 }
 
 void saveSetting(const char* key, int value) {

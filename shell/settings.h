@@ -7,6 +7,9 @@ constexpr char SETTINGS_FILE_NAME[] = "warrens.ini";
 constexpr char SETTINGS_SECTION[] = "Settings";
 constexpr char LANGUAGE_KEY[] = "language";
 constexpr int LANGUAGE_ENGLISH = 1;
+// The keys of the other two settings, which only the game reads.
+constexpr char MAP_SIZE_KEY[] = "random map";
+constexpr char MUSIC_KEY[] = "bgm";
 
 extern int languageIndex; // 0 Chinese, 1 English
 extern int mapSizeIndex;  // 0..5: random mazes of side mapSizeIndex * 10 + 5
@@ -14,5 +17,5 @@ extern int bgmOn;         // 0 off, 1 on
 
 // Reads the three settings and writes each straight back.
 void loadSettings();
-// Writes one key ("language", "random map" or "bgm") of section "Settings" as one character.
+// Writes one of the three keys of section "Settings" as one character.
 void saveSetting(const char* key, int value);

@@ -28,10 +28,10 @@ const ScreenText SCREEN_TEXTS[] = {
 void stepSetting(int row) {
     if (row == 1) {
         languageIndex = (languageIndex + 1) % 2;
-        saveSetting("language", languageIndex);
+        saveSetting(LANGUAGE_KEY, languageIndex);
     } else if (row == 2) {
         mapSizeIndex = (mapSizeIndex + 1) % 6;
-        saveSetting("random map", mapSizeIndex);
+        saveSetting(MAP_SIZE_KEY, mapSizeIndex);
     } else {
         bgmOn = (bgmOn + 1) % 2;
         if (bgmOn != 0) {
@@ -39,7 +39,7 @@ void stepSetting(int row) {
         } else {
             stopMusic();
         }
-        saveSetting("bgm", bgmOn);
+        saveSetting(MUSIC_KEY, bgmOn);
     }
 }
 

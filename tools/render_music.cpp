@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/music_synth.h"
+#include "platform/wave_head.h"
 #include "tools/score.h"
 
 namespace {
@@ -25,12 +26,6 @@ constexpr double PEAK = 0.84;
 // The loudest moment is looked for over a round and as much again as the echo and the room
 // carry into the next.
 constexpr int AFTER_ROUND_SECONDS = 10;
-
-void putLittle(std::ofstream& out, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        out.put(static_cast<char>(value >> (8 * i) & 0xFF));
-    }
-}
 
 void findScale(Piece& piece) {
     // On the heap: a performance holds the notes that sound, too many for a small stack.
@@ -56,14 +51,8 @@ void findScale(Piece& piece) {
 void writeWave(const Piece& piece, const std::string& path, double seconds) {
     const auto frames = static_cast<std::uint32_t>(seconds * SAMPLE_RATE);
     std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    putLittle(out, 36 + frames * 4, 4);
-    out.write("WAVEfmt ", 8);
-    for (std::uint32_t value : {16u, 1u | 2u << 16, 44100u, 44100u * 4, 4u | 16u << 16}) {
-        putLittle(out, value, 4);
-    }
-    out.write("data", 4);
-    putLittle(out, frames * 4, 4);
+    const auto head = waveHead(frames * FRAME_BYTES);
+    out.write(reinterpret_cast<const char*>(head.data()), head.size());
     // On the heap: a performance holds the notes that sound, too many for a small stack.
     const auto held = std::make_unique<Performance>();
     Performance& performance = *held;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/music_synth.h"
+#include "platform/wave_head.h"
 
 namespace {
 
@@ -19,43 +20,7 @@ bool pieceGood = false;
 Performance* performance = nullptr;
 std::vector<std::int16_t> block;
 
-constexpr int SAMPLE_BITS = 16;
-// RIFF's own length and the data's are open: all ones, as a stream's are.
-constexpr std::uint32_t OPEN_LENGTH = 0xFFFFFFFFu;
-
-// "RIFF", "WAVE", a "fmt " chunk of 16-bit PCM at the synthesiser's rate and channels, and the
-// start of the "data" chunk.
-std::array<unsigned char, 44> makeWaveHead() {
-    std::array<unsigned char, 44> head{};
-    std::size_t at = 0;
-    const auto put = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            head[at++] = static_cast<unsigned char>(value >> (8 * i));
-        }
-    };
-    const auto name = [&](const char(&letters)[5]) {
-        for (int i = 0; i < 4; ++i) {
-            head[at++] = static_cast<unsigned char>(letters[i]);
-        }
-    };
-    constexpr int FRAME = CHANNELS * SAMPLE_BITS / 8;
-    name("RIFF");
-    put(OPEN_LENGTH, 4);
-    name("WAVE");
-    name("fmt ");
-    put(16, 4);
-    put(1, 2); // PCM
-    put(CHANNELS, 2);
-    put(SAMPLE_RATE, 4);
-    put(SAMPLE_RATE * FRAME, 4);
-    put(FRAME, 2);
-    put(SAMPLE_BITS, 2);
-    name("data");
-    put(OPEN_LENGTH, 4);
-    return head;
-}
-
-const std::array<unsigned char, 44> WAVE_HEAD = makeWaveHead();
+constexpr auto WAVE_HEAD = waveHead(OPEN_LENGTH);
 
 } // namespace
 
