@@ -1,5 +1,5 @@
 // What the page's queue of events (site/events.js) answers besides a game key code; the page
-// has the same values from the build (resources/page_constants.cpp).
+// has the same values from the build (tools/page_constants.cpp).
 #pragma once
 
 // Nothing is queued.
