@@ -65,9 +65,15 @@ CanvasRect unitedRect(const CanvasRect& a, const CanvasRect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-void canvasPrepare() {
+void canvasPrepare(void (*preparePicture)(void* start, std::size_t length)) {
     // The picture's pages after the face, so as not to hold up the window's opening meanwhile.
-    fontPrepareInBackground(DEFAULT_FACE, [] { preparePages(picture.data(), sizeof picture); });
+    static void (*prepare)(void*, std::size_t) = nullptr;
+    prepare = preparePicture;
+    void (*afterFace)() = nullptr;
+    if (prepare != nullptr) {
+        afterFace = [] { prepare(picture.data(), sizeof picture); };
+    }
+    fontPrepareInBackground(DEFAULT_FACE, afterFace);
 }
 
 void canvasReset() {

@@ -2,6 +2,8 @@
 // kit's exact drawing semantics. It knows nothing of windows, so tests can draw and read pixels.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/kit.h"
 
 constexpr int CANVAS_WIDTH = 1400;
@@ -19,9 +21,10 @@ bool isEmptyRect(const CanvasRect& rect);
 // The smallest rectangle holding both; an empty one adds nothing.
 CanvasRect unitedRect(const CanvasRect& a, const CanvasRect& b);
 
-// For a quicker first screen: looks the default face up and makes the picture's memory ready,
-// in the background. Drawing works without it and may start at once.
-void canvasPrepare();
+// For a quicker first screen: looks the default face up and then has `preparePicture` make the
+// picture's memory ready (where given: a system with nothing to make ready gives none), in the
+// background. Drawing works without it and may start at once.
+void canvasPrepare(void (*preparePicture)(void* start, std::size_t length));
 
 // Clears the picture to black, the state to its defaults and the damage to none.
 void canvasReset();

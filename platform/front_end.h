@@ -69,8 +69,3 @@ const FontFace* fontForCell(int cellHeight, std::wstring_view face);
 // Renders `text` unsmoothed. Without a font the mask has no rows but still a width, so the box
 // behind the text is filled all the same.
 const TextMask& fontRender(const FontFace* font, int cellHeight, std::wstring_view text);
-
-// Memory. Makes the pages of [start, start + length) present and writable at one go, instead
-// of one fault at a time as the first writes reach them; the contents stay as they are. Where
-// the system cannot, nothing happens.
-void preparePages(void* start, std::size_t length);

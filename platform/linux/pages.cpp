@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/front_end.h"
+#include "platform/pages.h"
 
 void preparePages(void* start, std::size_t length) {
 #ifdef MADV_POPULATE_WRITE

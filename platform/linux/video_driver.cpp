@@ -11,6 +11,7 @@
 #include "platform/linux/music.h"
 #include "platform/linux/program.h"
 #include "platform/linux/wayland_probe.h"
+#include "platform/pages.h"
 
 void failToOpen(const std::string& why) {
     // SDL_Quit clears the hints that the music's thread may still be reading; a sound device
@@ -167,7 +168,7 @@ bool startVideoAndFontLookupOrEnd(void (*beforeX11)()) {
     const std::vector<std::string> drivers = videoDrivers();
     prepareEnvironment(drivers);
     // The font lookup on a helper thread while SDL talks to the display.
-    canvasPrepare();
+    canvasPrepare(preparePages);
     std::string why;
     for (const std::string& driver : drivers) {
         if (SDL_strcasecmp(driver.c_str(), "x11") != 0) {

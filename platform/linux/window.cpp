@@ -17,6 +17,7 @@
 #include "platform/linux/video_driver.h"
 #include "platform/linux/wayland_buffers.h"
 #include "platform/linux/x11_window.h"
+#include "platform/pages.h"
 #include "platform/scaling.h"
 #include "platform/shown_picture.h"
 

@@ -52,6 +52,3 @@ bool replaceWholeFile(const std::string& path, const std::string& contents) {
 
 // A whole setItem is never cut short: nothing is left behind.
 void clearStaleTemporaries(const std::string&) {}
-
-// The browser gives the program's memory as it is; nothing to make ready.
-void preparePages(void*, std::size_t) {}

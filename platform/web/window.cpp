@@ -131,7 +131,8 @@ void waitForEvent(int ms) {
 }
 
 void openSystemWindow(int width, int height, int) {
-    canvasPrepare();
+    // The browser gives the program its memory as it is: nothing to make ready.
+    canvasPrepare(nullptr);
     pageOpen(width, height);
     fit();
 }

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "platform/front_end.h"
+#include "platform/pages.h"
 #include "platform/windows/win32.h"
 
 // Windows gives every committed page its own zeroed frame at its first touch, read or write:

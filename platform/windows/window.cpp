@@ -7,6 +7,7 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
+#include "platform/pages.h"
 #include "platform/scaling.h"
 #include "platform/shown_picture.h"
 #include "platform/windows/keys.h"
@@ -241,7 +242,7 @@ void takeQueuedEvents() {
 
 void openSystemWindow(int width, int height, int flags) {
     // The face is looked up on a helper thread while the window is made.
-    canvasPrepare();
+    canvasPrepare(preparePages);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;

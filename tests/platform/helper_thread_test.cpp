@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/front_end.h"
 #include "platform/helper_thread.h"
+#include "platform/pages.h"
 
 namespace {
 

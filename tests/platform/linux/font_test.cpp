@@ -8,6 +8,7 @@
 
 #include "platform/canvas.h"
 #include "platform/font_testing.h"
+#include "platform/pages.h"
 #include "tests/platform/canvas_check.h"
 
 namespace {
@@ -53,7 +54,7 @@ void drawWithoutAnyFont() {
 // The face looked up in the background, while the first text is already being drawn; run in a
 // fresh process, where nothing has looked it up yet.
 void drawWhilePreparing() {
-    canvasPrepare();
+    canvasPrepare(preparePages);
     CanvasRect box = drawTextBox(10, 10, 26, L"基础 E");
     int area = (box.right - box.left + 1) * 26;
     int red = countColor(box.left, box.top, box.right, box.bottom, RED);
@@ -73,7 +74,7 @@ TEST(FontDeathTest, EndingWhileTheFaceIsLookedUpEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            canvasPrepare();
+            canvasPrepare(preparePages);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^$");
