@@ -53,7 +53,9 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // written: it is no regular file, or the program may not write to it.
 bool replaceWholeFile(const std::string& path, const std::string& contents);
 // Removes the temporary files that replacements of `path` cut short by a kill have left, known
-// as such by the bytes their names were made for (temporary_name.h), and nothing else.
+// as such by the bytes their names were made for (temporary_name.h), and nothing else. The
+// game asks once a start (clearProfileLeftovers); a system whose replacement is one step that
+// cannot be cut short, as the browser's storage is, has nothing to remove.
 void clearStaleTemporaries(const std::string& path);
 
 // Text, for the canvas's drawText: fonts looked up by face and cell height, lines rendered
