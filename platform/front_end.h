@@ -4,7 +4,8 @@
 // - services.h: startMusic and stopMusic (the desktop front ends through carried_music.h's
 //   startMusicWith), and widenGbk;
 // - resources/resource.h: findResource, the resources the program carries (each front end's
-//   lookup; resources/ builds the bytes in).
+//   lookup; resources/ builds the bytes in);
+// - font_testing.h: what a font really is, which only the tests ask.
 // Nothing else is a port's to define. The game never sees this header: it knows only kit.h and
 // services.h.
 //
