@@ -15,6 +15,8 @@ constexpr int DEFAULT_TEXT_HEIGHT = 16;
 constexpr std::wstring_view DEFAULT_FACE = L"楷体";
 
 std::array<Color, CANVAS_WIDTH * CANVAS_HEIGHT> picture{};
+// The front end's way of making the picture's memory ready; null where there is none.
+void (*preparePictureMemory)(void* start, std::size_t length) = nullptr;
 CanvasRect damage;
 
 Color lineColor = COLOR_WHITE;
@@ -67,13 +69,11 @@ CanvasRect unitedRect(const CanvasRect& a, const CanvasRect& b) {
 
 void canvasPrepare(void (*preparePicture)(void* start, std::size_t length)) {
     // The picture's pages after the face, so as not to hold up the window's opening meanwhile.
-    static void (*prepare)(void*, std::size_t) = nullptr;
-    prepare = preparePicture;
-    void (*afterFace)() = nullptr;
-    if (prepare != nullptr) {
-        afterFace = [] { prepare(picture.data(), sizeof picture); };
-    }
-    fontPrepareInBackground(DEFAULT_FACE, afterFace);
+    preparePictureMemory = preparePicture;
+    fontPrepareInBackground(
+        DEFAULT_FACE, preparePicture == nullptr ? nullptr : +[] {
+            preparePictureMemory(picture.data(), sizeof picture);
+        });
 }
 
 void canvasReset() {

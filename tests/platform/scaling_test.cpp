@@ -9,6 +9,7 @@
 
 #include "platform/canvas.h"
 #include "platform/scaling.h"
+#include "platform/shown_picture.h"
 
 namespace {
 
@@ -265,6 +266,44 @@ TEST_F(ScalingTest, ScalingUpRepeatsEachPixelWhole) {
     EXPECT_EQ(reached.right, 35);
     EXPECT_EQ(reached.top, 60);
     EXPECT_EQ(reached.bottom, 62);
+}
+
+// What a front end takes from the shared half: the canvas's own rows and damage while it is shown
+// at its size, the scaled ones at another, clipped to the picture, and the canvas's own again
+// once the window shows it at its size (as after a close).
+TEST_F(ScalingTest, TheShownPictureFollowsTheSizeItIsShownAt) {
+    paint(RED, 100, 40, 109, 49);
+    const struct {
+        PictureSize size;
+        CanvasRect damage;
+        CanvasRect shown;
+    } cases[] = {
+        {CANVAS, {-5, -5, 2000, 900}, {0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1}},
+        {{700, 410}, {0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1}, {0, 0, 699, 409}},
+        {{2 * CANVAS_WIDTH, 2 * CANVAS_HEIGHT}, {10, 10, 10, 10}, {20, 20, 21, 21}},
+        {CANVAS, {100, 40, 109, 49}, {100, 40, 109, 49}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height);
+        showPictureAt(c.size);
+        EXPECT_EQ(shownPictureSize().width, c.size.width);
+        const CanvasRect shown = shownDamage(c.damage);
+        EXPECT_EQ(shown.left, c.shown.left);
+        EXPECT_EQ(shown.top, c.shown.top);
+        EXPECT_EQ(shown.right, c.shown.right);
+        EXPECT_EQ(shown.bottom, c.shown.bottom);
+        EXPECT_TRUE(isEmptyRect(shownDamage(CanvasRect{})));
+        // A row through the red block, as the shown picture has it.
+        const int y = 45 * c.size.height / CANVAS_HEIGHT;
+        const Color* row = shownPixels(y, 0, c.size.width - 1);
+        const std::vector<Color> whole = shownPicture(c.size);
+        if (c.size.width == CANVAS_WIDTH) {
+            EXPECT_EQ(row, canvasRow(y));
+        } else {
+            EXPECT_TRUE(std::equal(row, row + c.size.width,
+                                   whole.begin() + static_cast<long>(y) * c.size.width));
+        }
+    }
 }
 
 } // namespace
